@@ -1,0 +1,29 @@
+# A thin front over CMake's presets. `make play` builds and starts a game,
+# `make test` builds and runs every test. Warnings are errors under CI.
+WERROR := $(if $(CI),ON,OFF)
+
+.PHONY: all play test asan format tidy clean
+
+all:
+	cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset default
+
+play: all
+	./build/gjeje
+
+test: all
+	ctest --preset default
+
+asan:
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+format:
+	clang-format -i src/*.cpp src/*.hpp tests/*.cpp
+
+tidy: all
+	clang-tidy -p build --quiet src/*.cpp tests/*.cpp
+
+clean:
+	rm -rf build build-*

@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Drives the built gjeje through pipes, as a player or a script would.
+
+    player.py SCENARIO [--newline lf|crlf] -- COMMAND...
+
+binary-search  waits for each prompt before it answers and finds the secret
+               without knowing it; the whole exchange is checked byte for byte
+ten-zeros      replies 0 ten times and compares the whole transcript
+stdout-gone    plays with standard output unusable and expects status 0
+
+Every scenario also expects exit status 0 and nothing on standard error.
+A missing flush shows as a timeout, never as a hang.
+"""
+import argparse
+import os
+import select
+import subprocess
+import sys
+import time
+
+PROMPT = b"Gjeje numrin (prej 1 deri 100) : "
+SMALLER = b"Numri sekret eshte me i vogel"
+BIGGER = b"Numri sekret eshte me i madh"
+WIN = b"Urimeee, e gjeteee!"
+LOSS = b"NA VJEN KEQ, JU E HUMBET LOJEN"
+# Generous, for a program started through Wine on a loaded machine.
+TIMEOUT = 30
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def chances(left, nl):
+    return b"Ju keni edhe %d shance" % left + nl + nl
+
+
+def read_answer(proc, deadline):
+    """Reads until the output so far ends with a prompt, or the program closes it."""
+    fd = proc.stdout.fileno()
+    data = b""
+    while not data.endswith(PROMPT):
+        remaining = deadline - time.monotonic()
+        ready, _, _ = select.select([fd], [], [], max(remaining, 0))
+        check(ready, "no prompt or ending within %d s; output so far: %r" % (TIMEOUT, data))
+        chunk = os.read(fd, 4096)
+        if not chunk:
+            return data, True
+        data += chunk
+    return data, False
+
+
+def finish(proc, stdin_data=None):
+    try:
+        out, err = proc.communicate(stdin_data, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        raise Failure("the program did not end within %d s" % TIMEOUT)
+    check(proc.returncode == 0, "exit status %d, expected 0" % proc.returncode)
+    check(err == b"", "standard error was not empty: %r" % err)
+    return out
+
+
+def binary_search(command, nl):
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    deadline = time.monotonic() + TIMEOUT
+    answer, ended = read_answer(proc, deadline)
+    check(answer == PROMPT and not ended, "expected the first prompt, got %r" % answer)
+    low, high = 1, 100
+    for reply in range(1, 8):
+        guess = (low + high) // 2
+        proc.stdin.write(b"%d" % guess + nl)
+        proc.stdin.flush()
+        answer, ended = read_answer(proc, time.monotonic() + TIMEOUT)
+        if answer == WIN + nl:
+            check(ended, "output went on after the win line")
+            finish(proc)
+            print("won with %d after %d replies" % (guess, reply))
+            return
+        if answer == SMALLER + nl + chances(10 - reply, nl) + PROMPT:
+            high = guess - 1
+        elif answer == BIGGER + nl + chances(10 - reply, nl) + PROMPT:
+            low = guess + 1
+        else:
+            raise Failure("unexpected answer to %d: %r" % (guess, answer))
+        check(low <= high, "the hints contradict each other")
+    raise Failure("binary search did not win within 7 replies")
+
+
+def ten_zeros_transcript(nl):
+    # The secret is at least 1, so 0 is always too small.
+    turns = b"".join(PROMPT + BIGGER + nl + chances(left, nl) for left in range(9, 0, -1))
+    return turns + PROMPT + LOSS + nl
+
+
+def ten_zeros(command, nl):
+    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+    out = finish(proc, (b"0" + nl) * 10)
+    check(out == ten_zeros_transcript(nl), "transcript differs: %r" % out)
+    print("transcript of %d bytes matches" % len(out))
+
+
+def stdout_gone(command, nl):
+    """A reader that has gone, a full device: the game still ends with status 0."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    with open(os.devnull, "rb") as empty, open("/dev/full", "wb") as full:
+        for name, stdin, stdout in (("closed pipe", subprocess.PIPE, write_end),
+                                    ("full device", subprocess.PIPE, full),
+                                    ("closed pipe, no input", empty, write_end)):
+            proc = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=subprocess.PIPE)
+            try:
+                finish(proc, (b"0" + nl) * 10 if stdin is subprocess.PIPE else None)
+            except Failure as failure:
+                raise Failure("%s: %s" % (name, failure)) from None
+            print("%s: status 0" % name)
+    os.close(write_end)
+
+
+SCENARIOS = {"binary-search": binary_search, "ten-zeros": ten_zeros, "stdout-gone": stdout_gone}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("scenario", choices=SCENARIOS)
+    parser.add_argument("--newline", choices=("lf", "crlf"), default="lf")
+    parser.add_argument("command", nargs="+")
+    args = parser.parse_args()
+    nl = b"\r\n" if args.newline == "crlf" else b"\n"
+    try:
+        SCENARIOS[args.scenario](args.command, nl)
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
