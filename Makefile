@@ -20,7 +20,7 @@ asan:
 	ctest --preset asan
 
 format:
-	clang-format -i src/*.cpp src/*.hpp tests/*.cpp
+	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp
 
 tidy: all
 	clang-tidy -p build --quiet src/*.cpp tests/*.cpp

@@ -2,44 +2,60 @@
 
 #include <climits>
 #include <cstdint>
-#include <istream>
-#include <ostream>
+#include <string_view>
 
 #include "texts.hpp"
 
 namespace {
 
-using traits = std::streambuf::traits_type;
+// The game has one thread, so the stream needs no lock for each character;
+// a reply of millions of digits is read at the speed of the buffer.
+int next_char(std::FILE* in) {
+#ifdef _WIN32
+  return _getc_nolock(in);
+#else
+  return getc_unlocked(in);
+#endif
+}
 
 // The C locale's white space: space, \t, \n, \v, \f and \r.
-bool is_blank(traits::int_type c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
-bool is_digit(traits::int_type c) { return c >= '0' && c <= '9'; }
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+void write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
+
+void write_line(std::FILE* out, std::string_view text) {
+  write(out, text);
+  std::fputc('\n', out);
+}
 
 }  // namespace
 
-std::optional<int> read_guess(std::streambuf& in) {
-  auto c = in.sgetc();
+std::optional<int> read_guess(std::FILE* in) {
+  int c = next_char(in);
   while (is_blank(c)) {
-    c = in.snextc();
+    c = next_char(in);
   }
   const bool negative = c == '-';
   if (c == '+' || c == '-') {
-    c = in.snextc();
+    c = next_char(in);
   }
   if (!is_digit(c)) {
+    std::ungetc(c, in);  // a no-op at the end of input
     return std::nullopt;
   }
   // One past INT_MAX is enough to tell every saturated value apart, and
-  // stopping there keeps an endless run of digits in constant time per digit.
+  // stopping there keeps an endless run of digits in constant memory.
   constexpr std::int64_t cap = std::int64_t{INT_MAX} + 1;
   std::int64_t magnitude = 0;
   do {
     if (magnitude < cap) {
       magnitude = magnitude * 10 + (c - '0');
     }
-    c = in.snextc();
+    c = next_char(in);
   } while (is_digit(c));
+  std::ungetc(c, in);
   if (magnitude > cap) {
     magnitude = cap;
   }
@@ -49,27 +65,34 @@ std::optional<int> read_guess(std::streambuf& in) {
   return static_cast<int>(magnitude < cap ? magnitude : INT_MAX);
 }
 
-void play(std::istream& in, std::ostream& out, int secret) {
+void play(std::FILE* in, std::FILE* out, int secret) {
   int chances = 10;
   // Judged until the first reply that holds a number: a turn with no number
   // yet counts as a guess of 0, which is always too small.
   int guess = 0;
   for (;;) {
     // Flushed so that the player sees the prompt before the game waits.
-    out << prompt_text << std::flush;
-    if (const auto reply = read_guess(*in.rdbuf())) {
+    write(out, prompt_text);
+    std::fflush(out);
+    if (const auto reply = read_guess(in)) {
       guess = *reply;
     }
     if (guess == secret) {
-      out << win_line << '\n' << std::flush;
+      write_line(out, win_line);
+      std::fflush(out);
       return;
     }
     if (chances == 1) {
-      out << loss_line << '\n' << std::flush;
+      write_line(out, loss_line);
+      std::fflush(out);
       return;
     }
-    out << (guess > secret ? smaller_hint : bigger_hint) << '\n';
+    write_line(out, guess > secret ? smaller_hint : bigger_hint);
     --chances;
-    out << chances_head << chances << chances_tail << "\n\n" << std::flush;
+    write(out, chances_head);
+    std::fprintf(out, "%d", chances);
+    write_line(out, chances_tail);
+    std::fputc('\n', out);
+    std::fflush(out);
   }
 }

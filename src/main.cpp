@@ -1,7 +1,7 @@
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <iostream>
 
 #include "game.hpp"
 
@@ -12,14 +12,11 @@ int main() {
   // fail, nothing better can be done than to play on.
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
-  // Buffered standard streams: the game flushes wherever a player must see
-  // its output, and a very long reply is read in blocks, not byte by byte.
-  std::ios::sync_with_stdio(false);
 
   // The C runtime's generator, seeded once from the clock, drawn once.
   std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   const int secret = std::rand() % 100 + 1;               // NOLINT(cert-msc30-c,cert-msc50-cpp)
 
-  play(std::cin, std::cout, secret);
+  play(stdin, stdout, secret);
   return 0;
 }

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 
 #include "game.hpp"
+#include "memory_file.hpp"
 
 namespace {
 
@@ -53,9 +53,9 @@ class Transcript : public testing::TestWithParam<Game> {};
 
 TEST_P(Transcript, IsWrittenByteForByte) {
   const auto& game = GetParam();
-  std::istringstream in(game.input);
-  std::ostringstream out;
-  play(in, out, game.secret);
+  const auto in = input_from(game.input);
+  const Output out;
+  play(in.get(), out.file(), game.secret);
   EXPECT_EQ(out.str(), game.transcript);
 }
 
@@ -96,12 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Play, ReadsNothingAfterTheGameEnds) {
   const auto unread_after_game = [](const std::string& input, int secret) {
-    std::istringstream in(input);
-    std::ostringstream out;
-    play(in, out, secret);
-    std::string rest;
-    std::getline(in, rest, '\0');
-    return rest;
+    const auto in = input_from(input);
+    const Output out;
+    play(in.get(), out.file(), secret);
+    return rest_of(in.get());
   };
   EXPECT_EQ(unread_after_game("42 7 8", 42), " 7 8");
   EXPECT_EQ(unread_after_game(repeated("1 ", 10) + "42", 42), " 42");
