@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Warnings are errors under CI.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all play test asan format tidy clean
+.PHONY: all play test asan test-windows format tidy clean
 
 all:
 	cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -18,6 +18,12 @@ asan:
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
+
+# The Windows console program, cross-built with MinGW-w64, tested under Wine.
+test-windows:
+	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset windows
+	ctest --preset windows
 
 format:
 	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp
