@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Warnings are errors under CI.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all play test asan test-windows format tidy clean
+.PHONY: all play test asan test-windows packages format tidy clean
 
 all:
 	cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -24,6 +24,13 @@ test-windows:
 	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset windows
 	ctest --preset windows
+
+# A Debian package and a .tar.gz in build/, a .zip for Windows in build-windows/.
+packages: all
+	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset windows
+	cd build && cpack
+	cd build-windows && cpack
 
 format:
 	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp
