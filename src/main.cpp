@@ -13,6 +13,11 @@ int main() {
   static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 #endif
 
+  // Larger blocks than the default for standard input: a reply of millions
+  // of digits or blanks then costs few reads of the system.
+  static char input_buffer[1 << 16];
+  std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
+
   // The C runtime's generator, seeded once from the clock, drawn once.
   std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   const int secret = std::rand() % 100 + 1;               // NOLINT(cert-msc30-c,cert-msc50-cpp)

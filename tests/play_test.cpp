@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/types.h>
+#include <cstdio>
 #include <string>
 
 #include "game.hpp"
@@ -103,6 +105,46 @@ TEST(Play, ReadsNothingAfterTheGameEnds) {
   };
   EXPECT_EQ(unread_after_game("42 7 8", 42), " 7 8");
   EXPECT_EQ(unread_after_game(repeated("1 ", 10) + "42", 42), " 42");
+}
+
+// A player who knows only what the game has written: each time the game
+// reads, the player looks at the answer to its last guess and halves the range.
+struct BinarySearchPlayer {
+  const Output* screen;
+  std::size_t seen = 0;
+  int low = 1;
+  int high = 100;
+  int guess = 0;
+  int replies = 0;
+};
+
+ssize_t next_reply(void* cookie, char* buffer, std::size_t size) {
+  auto& player = *static_cast<BinarySearchPlayer*>(cookie);
+  const std::string screen = player.screen->str();
+  const std::string answer = screen.substr(player.seen);
+  player.seen = screen.size();
+  if (answer.find("me i vogel") != std::string::npos) {
+    player.high = player.guess - 1;
+  } else if (answer.find("me i madh") != std::string::npos) {
+    player.low = player.guess + 1;
+  }
+  player.guess = (player.low + player.high) / 2;
+  ++player.replies;
+  const int length = std::snprintf(buffer, size, "%d\n", player.guess);
+  return length;
+}
+
+TEST(Play, BinarySearchWinsWithinSevenRepliesForEverySecret) {
+  for (int secret = 1; secret <= 100; ++secret) {
+    const Output out;
+    BinarySearchPlayer player{&out};
+    File in(fopencookie(&player, "r", {next_reply, nullptr, nullptr, nullptr}));
+    ASSERT_TRUE(in);
+    play(in.get(), out.file(), secret);
+    const std::string transcript = out.str();
+    EXPECT_EQ(transcript.substr(transcript.size() - win.size()), win) << "secret " << secret;
+    EXPECT_LE(player.replies, 7) << "secret " << secret;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,58 @@
+// The reply reader on in-memory replies, in bytes per second.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "game.hpp"
+
+namespace {
+
+// Reads `input` reply after reply, starting over at its end: each
+// iteration reads one whole reply.
+void read_replies(benchmark::State& state, const std::string& input) {
+  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+  if (in == nullptr) {
+    state.SkipWithError("fmemopen failed");
+    return;
+  }
+  for (auto _ : state) {
+    auto guess = read_guess(in);
+    if (!guess) {
+      std::rewind(in);
+      guess = read_guess(in);
+    }
+    benchmark::DoNotOptimize(guess);
+  }
+  std::fclose(in);
+}
+
+void typical_reply(benchmark::State& state) {
+  std::string input;
+  for (int i = 0; i < 4096; ++i) {
+    input += "50\n";
+  }
+  read_replies(state, input);
+  state.SetBytesProcessed(state.iterations() * 3);
+}
+
+void long_run_of_digits(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  read_replies(state, std::string(length, '9') + "\n");
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+void long_run_of_blanks(benchmark::State& state) {
+  const auto length = static_cast<std::size_t>(state.range(0));
+  read_replies(state, std::string(length, ' ') + "7");
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+
+BENCHMARK(typical_reply);
+BENCHMARK(long_run_of_digits)->Arg(1 << 20);
+BENCHMARK(long_run_of_blanks)->Arg(1 << 20);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,162 @@
+// Feeds arbitrary bytes to the game as its whole standard input and checks
+// what must hold for every input. The first byte picks the secret (1 to 100),
+// the rest is what the player typed.
+//
+// Two things are checked on the same bytes:
+// - the reader against a reference built on std::strtoll with clamping: the
+//   same value, and exactly the characters after the number left unread;
+// - the transcript of a whole game: turns of a prompt and one answer, at most
+//   ten, chances announced from 9 down by one, each hint agreeing with the
+//   guess the reference reads, and one ending (win or loss) with nothing after.
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "game.hpp"
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what);
+  std::abort();
+}
+
+void check(bool condition, const char* what) {
+  if (!condition) {
+    fail(what);
+  }
+}
+
+struct Reference {
+  std::optional<int> value;
+  std::size_t next;  // where the following read starts
+};
+
+bool c_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool c_digit(char c) { return c >= '0' && c <= '9'; }
+
+// What "%d" reads at `at`, saturated to the int range, by other means than
+// the game's reader: find the token, then let strtoll convert it.
+Reference reference_read(std::string_view input, std::size_t at) {
+  while (at < input.size() && c_space(input[at])) {
+    ++at;
+  }
+  const std::size_t start = at;
+  if (at < input.size() && (input[at] == '+' || input[at] == '-')) {
+    ++at;
+  }
+  const std::size_t digits = at;
+  while (at < input.size() && c_digit(input[at])) {
+    ++at;
+  }
+  if (at == digits) {
+    return {std::nullopt, digits};
+  }
+  const std::string token(input.substr(start, at - start));
+  errno = 0;
+  const long long wide = std::strtoll(token.c_str(), nullptr, 10);
+  const long long clamped = std::clamp<long long>(wide, INT_MIN, INT_MAX);
+  return {static_cast<int>(clamped), at};
+}
+
+std::FILE* open_input(std::string_view input) {
+  // fmemopen reads but never writes through the buffer in "r" mode.
+  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
+  check(in != nullptr, "fmemopen");
+  return in;
+}
+
+void check_reader(std::string_view input) {
+  std::FILE* in = open_input(input);
+  std::size_t at = 0;
+  for (;;) {
+    const Reference expected = reference_read(input, at);
+    const std::optional<int> value = read_guess(in);
+    check(value == expected.value, "reader value differs from the reference");
+    const long position = std::ftell(in);
+    check(position >= 0 && static_cast<std::size_t>(position) == expected.next,
+          "reader left a different rest unread");
+    if (expected.next == at) {
+      break;  // nothing consumed: every later read would stop here too
+    }
+    at = expected.next;
+  }
+  std::fclose(in);
+}
+
+constexpr std::string_view prompt = "Gjeje numrin (prej 1 deri 100) : ";
+constexpr std::string_view smaller = "Numri sekret eshte me i vogel\n";
+constexpr std::string_view bigger = "Numri sekret eshte me i madh\n";
+constexpr std::string_view win = "Urimeee, e gjeteee!\n";
+constexpr std::string_view loss = "NA VJEN KEQ, JU E HUMBET LOJEN\n";
+
+bool take(std::string_view& text, std::string_view piece) {
+  if (text.substr(0, piece.size()) != piece) {
+    return false;
+  }
+  text.remove_prefix(piece.size());
+  return true;
+}
+
+void check_game(int secret, std::string_view input) {
+  std::FILE* in = open_input(input);
+  char* data = nullptr;
+  std::size_t size = 0;
+  std::FILE* out = open_memstream(&data, &size);
+  check(out != nullptr, "open_memstream");
+  play(in, out, secret);
+  std::fclose(out);
+  std::fclose(in);
+  std::string_view transcript(data, size);
+
+  int guess = 0;
+  std::size_t at = 0;
+  bool ended = false;
+  for (int turn = 1; turn <= 10 && !ended; ++turn) {
+    check(take(transcript, prompt), "a turn does not start with the prompt");
+    const Reference reply = reference_read(input, at);
+    at = reply.next;
+    if (reply.value) {
+      guess = *reply.value;
+    }
+    if (take(transcript, win)) {
+      check(guess == secret, "a win on a wrong guess");
+      ended = true;
+    } else if (take(transcript, loss)) {
+      check(turn == 10 && guess != secret, "a loss before the tenth turn or on the secret");
+      ended = true;
+    } else {
+      check(guess != secret, "no win on the secret");
+      check(take(transcript, guess > secret ? smaller : bigger), "a missing or wrong hint");
+      const std::string chances = "Ju keni edhe " + std::to_string(10 - turn) + " shance\n\n";
+      check(take(transcript, chances), "a missing or wrong chances line");
+    }
+  }
+  check(ended, "more than ten prompts, or no ending");
+  check(transcript.empty(), "output after the ending");
+  std::free(data);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const int secret = data[0] % 100 + 1;
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  check_reader(input);
+  check_game(secret, input);
+  return 0;
+}
