@@ -17,7 +17,7 @@ void read_replies(benchmark::State& state, const std::string& input) {
     state.SkipWithError("fmemopen failed");
     return;
   }
-  for (auto _ : state) {
+  for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
     auto guess = read_guess(in);
     if (!guess) {
       std::rewind(in);

@@ -1,3 +1,4 @@
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,8 @@ int main() {
 
   // Larger blocks than the default for standard input: a reply of millions
   // of digits or blanks then costs few reads of the system.
-  static char input_buffer[1 << 16];
-  std::setvbuf(stdin, input_buffer, _IOFBF, sizeof input_buffer);
+  static std::array<char, std::size_t{1} << 16U> input_buffer;
+  std::setvbuf(stdin, input_buffer.data(), _IOFBF, input_buffer.size());
 
   // The C runtime's generator, seeded once from the clock, drawn once.
   std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
