@@ -1,5 +1,6 @@
 #include "game.hpp"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -45,8 +46,8 @@ std::optional<int> read_guess(std::FILE* in) {
     std::ungetc(c, in);  // a no-op at the end of input
     return std::nullopt;
   }
-  // One past INT_MAX is enough to tell every saturated value apart, and
-  // stopping there keeps an endless run of digits in constant memory.
+  // Once past INT_MAX + 1 the value saturates either sign, so later digits
+  // are only consumed: no run of them, however long, can overflow.
   constexpr std::int64_t cap = std::int64_t{INT_MAX} + 1;
   std::int64_t magnitude = 0;
   do {
@@ -56,13 +57,10 @@ std::optional<int> read_guess(std::FILE* in) {
     c = next_char(in);
   } while (is_digit(c));
   std::ungetc(c, in);
-  if (magnitude > cap) {
-    magnitude = cap;
-  }
   if (negative) {
-    return static_cast<int>(-magnitude);
+    return static_cast<int>(-std::min(magnitude, cap));
   }
-  return static_cast<int>(magnitude < cap ? magnitude : INT_MAX);
+  return static_cast<int>(std::min(magnitude, cap - 1));
 }
 
 void play(std::FILE* in, std::FILE* out, int secret) {
