@@ -6,17 +6,15 @@
 #include <string>
 
 #include "game.hpp"
+#include "memory_file.hpp"
 
 namespace {
 
 // Reads `input` reply after reply, starting over at its end: each
 // iteration reads one whole reply.
 void read_replies(benchmark::State& state, const std::string& input) {
-  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-  if (in == nullptr) {
-    state.SkipWithError("fmemopen failed");
-    return;
-  }
+  const File file = input_from(input);
+  std::FILE* in = file.get();
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
     auto guess = read_guess(in);
     if (!guess) {
@@ -25,7 +23,6 @@ void read_replies(benchmark::State& state, const std::string& input) {
     }
     benchmark::DoNotOptimize(guess);
   }
-  std::fclose(in);
 }
 
 void typical_reply(benchmark::State& state) {

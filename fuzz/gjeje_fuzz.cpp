@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "game.hpp"
+#include "memory_file.hpp"
 
 namespace {
 
@@ -70,21 +71,14 @@ Reference reference_read(std::string_view input, std::size_t at) {
   return {static_cast<int>(clamped), at};
 }
 
-std::FILE* open_input(std::string_view input) {
-  // fmemopen reads but never writes through the buffer in "r" mode.
-  std::FILE* in = fmemopen(const_cast<char*>(input.data()), input.size(), "r");
-  check(in != nullptr, "fmemopen");
-  return in;
-}
-
 void check_reader(std::string_view input) {
-  std::FILE* in = open_input(input);
+  const File in = input_from(input);
   std::size_t at = 0;
   for (;;) {
     const Reference expected = reference_read(input, at);
-    const std::optional<int> value = read_guess(in);
+    const std::optional<int> value = read_guess(in.get());
     check(value == expected.value, "reader value differs from the reference");
-    const long position = std::ftell(in);
+    const long position = std::ftell(in.get());
     check(position >= 0 && static_cast<std::size_t>(position) == expected.next,
           "reader left a different rest unread");
     if (expected.next == at) {
@@ -92,7 +86,6 @@ void check_reader(std::string_view input) {
     }
     at = expected.next;
   }
-  std::fclose(in);
 }
 
 constexpr std::string_view prompt = "Gjeje numrin (prej 1 deri 100) : ";
@@ -110,15 +103,11 @@ bool take(std::string_view& text, std::string_view piece) {
 }
 
 void check_game(int secret, std::string_view input) {
-  std::FILE* in = open_input(input);
-  char* data = nullptr;
-  std::size_t size = 0;
-  std::FILE* out = open_memstream(&data, &size);
-  check(out != nullptr, "open_memstream");
-  play(in, out, secret);
-  std::fclose(out);
-  std::fclose(in);
-  std::string_view transcript(data, size);
+  const File in = input_from(input);
+  const Output out;
+  play(in.get(), out.file(), secret);
+  const std::string written = out.str();
+  std::string_view transcript = written;
 
   int guess = 0;
   std::size_t at = 0;
@@ -145,7 +134,6 @@ void check_game(int secret, std::string_view input) {
   }
   check(ended, "more than ten prompts, or no ending");
   check(transcript.empty(), "output after the ending");
-  std::free(data);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 #pragma once
 
 // In-memory stand-ins for standard input and output, so that the reader and
-// the turn loop run on the same C streams as in the real game.
+// the turn loop run on the same C streams as in the real game. Shared by the
+// tests, the fuzz target and the benchmarks.
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 struct CloseFile {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -15,7 +17,7 @@ struct CloseFile {
 using File = std::unique_ptr<std::FILE, CloseFile>;
 
 // A stream that reads `bytes`, which must outlive it.
-inline File input_from(const std::string& bytes) {
+inline File input_from(std::string_view bytes) {
   File file(fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "r"));
   if (!file) {
     throw std::runtime_error("fmemopen failed");
