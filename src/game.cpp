@@ -75,13 +75,9 @@ void play(std::FILE* in, std::FILE* out, int secret) {
     if (const auto reply = read_guess(in)) {
       guess = *reply;
     }
-    if (guess == secret) {
-      write_line(out, win_line);
-      std::fflush(out);
-      return;
-    }
-    if (chances == 1) {
-      write_line(out, loss_line);
+    // A right guess wins; a wrong one with the last chance loses, with no hint.
+    if (guess == secret || chances == 1) {
+      write_line(out, guess == secret ? win_line : loss_line);
       std::fflush(out);
       return;
     }
