@@ -2,7 +2,7 @@
 # `make test` builds and runs every test. Warnings are errors under CI.
 WERROR := $(if $(CI),ON,OFF)
 
-.PHONY: all play test asan test-windows packages fuzz bench format tidy clean
+.PHONY: all play test asan windows test-windows packages fuzz bench format tidy clean
 
 all:
 	cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -20,15 +20,15 @@ asan:
 	ctest --preset asan
 
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
-test-windows:
+windows:
 	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset windows
+
+test-windows: windows
 	ctest --preset windows
 
 # A Debian package and a .tar.gz in build/, a .zip for Windows in build-windows/.
-packages: all
-	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
-	cmake --build --preset windows
+packages: all windows
 	cd build && cpack
 	cd build-windows && cpack
 

@@ -34,7 +34,7 @@ def hyperfine(commands, runs, warmup):
                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         if run.returncode != 0:
             sys.exit("hyperfine failed:\n" + run.stderr)
-        results = json.load(open(export.name))["results"]
+        results = json.load(export)["results"]
     return [result["median"] for result in results]
 
 
