@@ -1,18 +1,30 @@
-# A thin front over CMake's presets. `make play` builds and starts a game,
-# `make test` builds and runs every test. Warnings are errors under CI.
+# A thin front over CMake's presets, one build tree each (build-PRESET/), so
+# that the plain CMake route in build/ never meets them. `make play` builds
+# the game alone and starts it; `make test` builds and runs the test suite.
+# Warnings are errors under CI.
 WERROR := $(if $(CI),ON,OFF)
+CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
+CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: all play test asan windows test-windows packages fuzz bench format tidy clean
+.PHONY: play release test asan windows test-windows packages fuzz bench format \
+	format-check tidy clean
 
-all:
-	cmake --preset default -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
-	cmake --build --preset default
+play: release
+	@./build-release/gjeje
 
-play: all
-	./build/gjeje
+# The game alone, quietly: the build's output is shown only when it holds a
+# warning or an error.
+release:
+	@echo "Building the game in build-release/ ..."
+	@cmake --preset release -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) >/dev/null
+	@cmake --build --preset release >build-release/build.log 2>&1 \
+		|| { cat build-release/build.log; exit 1; }
+	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
-test: all
-	ctest --preset default
+test:
+	cmake --preset test -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset test
+	ctest --preset test
 
 asan:
 	cmake --preset asan
@@ -27,10 +39,9 @@ windows:
 test-windows: windows
 	ctest --preset windows
 
-# A Debian package and a .tar.gz in build/, a .zip for Windows in build-windows/.
-packages: all windows
-	cd build && cpack
-	cd build-windows && cpack
+# The Debian package, the Linux .tar.gz and the Windows .zip, in dist/.
+packages: release windows
+	sh cmake/packages.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
@@ -40,17 +51,25 @@ fuzz:
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
 
-# Every benchmark, as one table (needs hyperfine).
+# Every benchmark, as one table (needs hyperfine and Google Benchmark).
 bench:
-	cmake --preset default -B build-bench -DGJEJE_BENCHMARKS=ON -DBUILD_TESTING=OFF
-	cmake --build build-bench
+	cmake --preset bench
+	cmake --build --preset bench
 	python3 bench/run.py build-bench
 
 format:
-	clang-format -i src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp fuzz/*.cpp bench/*.cpp
+	clang-format -i $(CXX_SOURCES) $(CXX_HEADERS)
 
-tidy: all
-	clang-tidy -p build --quiet src/*.cpp tests/*.cpp
+format-check:
+	clang-format --dry-run -Werror $(CXX_SOURCES) $(CXX_HEADERS)
+
+# Every C++ file that `make format` formats; the headers through the files
+# that include them. clang-tidy's own counts go to build-tidy/clang-tidy.log.
+tidy:
+	cmake --preset tidy >/dev/null
+	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
+		|| { cat build-tidy/clang-tidy.log; exit 1; }
+	@echo "clang-tidy: no warning in $(words $(CXX_SOURCES)) files"
 
 clean:
-	rm -rf build build-*
+	rm -rf build build-* dist

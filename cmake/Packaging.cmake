@@ -1,35 +1,43 @@
-# What `cmake --install` puts where, and the packages CPack makes of it:
-# on Linux a Debian package and a .tar.gz, for Windows a .zip.
-
-set(GJEJE_MAINTAINER "gjeje developers <gjeje@example.org>"
-    CACHE STRING "Maintainer named in the packages")
+# What `cmake --install` puts where, in a plain prefix layout, and the
+# `archive` target that packs it: a .tar.gz on Linux, for Windows a .zip
+# made for players (the .exe, README.txt and LICENSE.txt, with CR LF line
+# ends for Notepad). The Debian package is made by debian/ (make packages).
 
 if(WIN32)
-  # A Windows player unpacks the .zip and finds the program beside its README.
   install(TARGETS gjeje RUNTIME DESTINATION .)
-  install(FILES README.md DESTINATION .)
-  set(CPACK_GENERATOR ZIP)
-  set(CPACK_SYSTEM_NAME windows-x86_64)
+  configure_file(windows/README.txt README.txt NEWLINE_STYLE CRLF @ONLY)
+  configure_file(LICENSE LICENSE.txt NEWLINE_STYLE CRLF @ONLY)
+  install(FILES "${PROJECT_BINARY_DIR}/README.txt" "${PROJECT_BINARY_DIR}/LICENSE.txt"
+          DESTINATION .)
+  set(archive_top gjeje-${PROJECT_VERSION}-windows-x86_64)
+  set(archive_file ${archive_top}.zip)
+  set(archive_inputs windows/README.txt LICENSE)
 else()
   install(TARGETS gjeje RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
-  install(FILES README.md DESTINATION "${CMAKE_INSTALL_DOCDIR}")
-  set(CPACK_GENERATOR DEB TGZ)
+  install(FILES README.md LICENSE DESTINATION "${CMAKE_INSTALL_DOCDIR}")
+  string(TOLOWER "gjeje-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
+                 archive_top)
+  set(archive_file ${archive_top}.tar.gz)
+  set(archive_inputs README.md LICENSE man/gjeje.6)
 endif()
+list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 
-set(CPACK_PACKAGE_NAME gjeje)
-set(CPACK_PACKAGE_VENDOR "gjeje developers")
-set(CPACK_PACKAGE_CONTACT "${GJEJE_MAINTAINER}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "number-guessing game for the console, in Albanian")
-set(CPACK_PACKAGE_DESCRIPTION
-    "gjeje draws a secret number from 1 to 100 and gives the player ten chances to find it, \
-with a hint after each wrong guess. Its texts are in Albanian, in plain ASCII.")
-set(CPACK_RESOURCE_FILE_README "${PROJECT_SOURCE_DIR}/README.md")
-set(CPACK_STRIP_FILES ON)
-
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${GJEJE_MAINTAINER}")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-
-include(CPack)
+# The installed tree, stripped, packed with the same bytes on every run.
+find_package(Python3 COMPONENTS Interpreter)
+set(stage "${PROJECT_BINARY_DIR}/archive-stage")
+add_custom_command(
+  OUTPUT "${PROJECT_BINARY_DIR}/${archive_file}"
+  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
+  COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${stage}" --strip
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" "${stage}"
+          "${PROJECT_BINARY_DIR}/${archive_file}" ${archive_top} "${PROJECT_SOURCE_DIR}"
+  DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/cmake/archive.py"
+  COMMENT "Packing ${archive_file}"
+  VERBATIM)
+# The Windows tests play the .exe from the .zip, so there it is always built.
+if(WIN32)
+  add_custom_target(archive ALL DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}")
+else()
+  add_custom_target(archive DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}")
+endif()
+set(GJEJE_ARCHIVE "${PROJECT_BINARY_DIR}/${archive_file}")

@@ -81,8 +81,16 @@ INSTANTIATE_TEST_SUITE_P(
         // With no number read yet the game judges 0, which is always too small.
         Game{"LettersFirst", 42, "abc\n42\n", nine_too_small() + prompt + loss},
         Game{"EmptyInput", 42, "", nine_too_small() + prompt + loss},
+        // Even against the smallest secret: the guess starts below every secret.
+        Game{"LettersFirstAgainstSecretOne", 1, "x", nine_too_small() + prompt + loss},
         // After 12 the letters block every later read, so 12 is judged again.
         Game{"NumberThenLetters", 42, "12abc\n42\n", nine_too_small() + prompt + loss},
+        // A reply with no number keeps the guess: 60 stays too big to the end.
+        Game{"NumberAboveThenLetters",
+             42,
+             "60\nabc\n42\n",
+             too_big(9) + too_big(8) + too_big(7) + too_big(6) + too_big(5) + too_big(4) +
+                 too_big(3) + too_big(2) + too_big(1) + prompt + loss},
         Game{"SeveralNumbersOnOneLine", 42, "10 60 42\n", too_small(9) + too_big(8) + prompt + win},
         Game{"OutOfRangeGuessesCostAChance",
              42,

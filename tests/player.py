@@ -5,6 +5,9 @@
 
 binary-search  waits for each prompt before it answers and finds the secret
                without knowing it; the whole exchange is checked byte for byte
+terminal       the same player on a terminal (a pty), typing as a person does:
+               the prompt must be on screen before each read, the typed
+               replies are echoed, and line ends are the terminal's CR LF
 ten-zeros      replies 0 ten times and compares the whole transcript
 stdout-gone    plays with standard output unusable and expects status 0
 
@@ -12,7 +15,9 @@ Every scenario also expects exit status 0 and nothing on standard error.
 A missing flush shows as a timeout, never as a hang.
 """
 import argparse
+import errno
 import os
+import pty
 import select
 import subprocess
 import sys
@@ -40,15 +45,19 @@ def chances(left, nl):
     return b"Ju keni edhe %d shance" % left + nl + nl
 
 
-def read_answer(proc, deadline):
+def read_answer(fd, deadline):
     """Reads until the output so far ends with a prompt, or the program closes it."""
-    fd = proc.stdout.fileno()
     data = b""
     while not data.endswith(PROMPT):
         remaining = deadline - time.monotonic()
         ready, _, _ = select.select([fd], [], [], max(remaining, 0))
         check(ready, "no prompt or ending within %d s; output so far: %r" % (TIMEOUT, data))
-        chunk = os.read(fd, 4096)
+        try:
+            chunk = os.read(fd, 4096)
+        except OSError as error:  # a pty whose other end has closed
+            if error.errno != errno.EIO:
+                raise
+            chunk = b""
         if not chunk:
             return data, True
         data += chunk
@@ -67,31 +76,76 @@ def finish(proc, stdin_data=None):
     return out
 
 
-def binary_search(command, nl):
-    proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE)
-    deadline = time.monotonic() + TIMEOUT
-    answer, ended = read_answer(proc, deadline)
-    check(answer == PROMPT and not ended, "expected the first prompt, got %r" % answer)
-    low, high = 1, 100
-    for reply in range(1, 8):
-        guess = (low + high) // 2
-        proc.stdin.write(b"%d" % guess + nl)
-        proc.stdin.flush()
-        answer, ended = read_answer(proc, time.monotonic() + TIMEOUT)
-        if answer == WIN + nl:
-            check(ended, "output went on after the win line")
-            finish(proc)
-            print("won with %d after %d replies" % (guess, reply))
-            return
-        if answer == SMALLER + nl + chances(10 - reply, nl) + PROMPT:
-            high = guess - 1
-        elif answer == BIGGER + nl + chances(10 - reply, nl) + PROMPT:
-            low = guess + 1
-        else:
-            raise Failure("unexpected answer to %d: %r" % (guess, answer))
-        check(low <= high, "the hints contradict each other")
-    raise Failure("binary search did not win within 7 replies")
+class Pipes:
+    """The game's standard input and output as pipes: what a script sees."""
+    def __init__(self, command, nl):
+        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE)
+        self.output = self.proc.stdout.fileno()
+        self.nl = nl
+
+    def type_reply(self, reply):
+        """Sends a reply; returns what the screen shows of it (nothing, on a pipe)."""
+        self.proc.stdin.write(reply + self.nl)
+        self.proc.stdin.flush()
+        return b""
+
+    def close(self):
+        self.proc.stdin.close()
+
+
+class Terminal:
+    """The game on a terminal of its own, as a person plays it: Enter sends a
+    carriage return, the terminal echoes each reply, and line ends on screen
+    are CR LF."""
+    def __init__(self, command, _nl):
+        self.output, follower = pty.openpty()
+        self.proc = subprocess.Popen(command, stdin=follower, stdout=follower,
+                                     stderr=subprocess.PIPE, start_new_session=True)
+        os.close(follower)
+        self.nl = b"\r\n"
+
+    def type_reply(self, reply):
+        os.write(self.output, reply + b"\r")
+        return reply + b"\r\n"
+
+    def close(self):
+        os.close(self.output)
+
+
+def binary_search(command, nl, session_type=Pipes):
+    session = session_type(command, nl)
+    nl = session.nl
+    try:
+        answer, ended = read_answer(session.output, time.monotonic() + TIMEOUT)
+        check(answer == PROMPT and not ended, "expected the first prompt, got %r" % answer)
+        low, high = 1, 100
+        for reply in range(1, 8):
+            guess = (low + high) // 2
+            echo = session.type_reply(b"%d" % guess)
+            answer, ended = read_answer(session.output, time.monotonic() + TIMEOUT)
+            if answer == echo + WIN + nl:
+                check(ended, "output went on after the win line")
+                finish(session.proc)
+                print("won with %d after %d replies" % (guess, reply))
+                return
+            if answer == echo + SMALLER + nl + chances(10 - reply, nl) + PROMPT:
+                high = guess - 1
+            elif answer == echo + BIGGER + nl + chances(10 - reply, nl) + PROMPT:
+                low = guess + 1
+            else:
+                raise Failure("unexpected answer to %d: %r" % (guess, answer))
+            check(low <= high, "the hints contradict each other")
+        raise Failure("binary search did not win within 7 replies")
+    finally:
+        if session.proc.poll() is None:
+            session.proc.kill()
+            session.proc.wait()
+        session.close()
+
+
+def terminal(command, nl):
+    binary_search(command, nl, Terminal)
 
 
 def ten_zeros_transcript(nl):
@@ -125,7 +179,8 @@ def stdout_gone(command, nl):
     os.close(write_end)
 
 
-SCENARIOS = {"binary-search": binary_search, "ten-zeros": ten_zeros, "stdout-gone": stdout_gone}
+SCENARIOS = {"binary-search": binary_search, "terminal": terminal, "ten-zeros": ten_zeros,
+             "stdout-gone": stdout_gone}
 
 
 def main():
