@@ -24,13 +24,11 @@ list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 
 # The installed tree, stripped, packed with the same bytes on every run.
 find_package(Python3 COMPONENTS Interpreter)
-set(stage "${PROJECT_BINARY_DIR}/archive-stage")
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/${archive_file}"
-  COMMAND "${CMAKE_COMMAND}" -E rm -rf "${stage}"
-  COMMAND "${CMAKE_COMMAND}" --install "${PROJECT_BINARY_DIR}" --prefix "${stage}" --strip
-  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" "${stage}"
-          "${PROJECT_BINARY_DIR}/${archive_file}" ${archive_top} "${PROJECT_SOURCE_DIR}"
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" "${CMAKE_COMMAND}"
+          "${PROJECT_BINARY_DIR}" "${PROJECT_BINARY_DIR}/${archive_file}" ${archive_top}
+          "${PROJECT_SOURCE_DIR}"
   DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/cmake/archive.py"
   COMMENT "Packing ${archive_file}"
   VERBATIM)
@@ -41,3 +39,4 @@ else()
   add_custom_target(archive DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}")
 endif()
 set(GJEJE_ARCHIVE "${PROJECT_BINARY_DIR}/${archive_file}")
+set(GJEJE_ARCHIVE_TOP ${archive_top})

@@ -1,16 +1,18 @@
 #!/usr/bin/env python3
-"""Packs an installed tree into a .tar.gz or a .zip that is the same, byte
-for byte, wherever and whenever it is made: members sorted, owned by root,
-modes 0755 (folders and programs) or 0644, and every time stamp taken from
-SOURCE_DATE_EPOCH (else the last commit of SOURCE_DIR).
+"""Installs a build tree, stripped, and packs it into a .tar.gz or a .zip
+that is the same, byte for byte, wherever and whenever it is made: members
+sorted, owned by root, modes 0755 (folders and programs) or 0644, and every
+time stamp taken from SOURCE_DATE_EPOCH (else the last commit of
+SOURCE_DIR), the one that strip writes into a Windows program included.
 
-    archive.py TREE OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
+    archive.py CMAKE BUILD_DIR OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
 
 Every member goes under the folder TOP.
 """
 import gzip
 import io
 import os
+import shutil
 import subprocess
 import sys
 import tarfile
@@ -82,8 +84,12 @@ def write_zip(output, top, entries, epoch):
 
 
 def main():
-    tree, output, top, source_dir = sys.argv[1:5]
+    cmake, build_dir, output, top, source_dir = sys.argv[1:6]
     epoch = source_date_epoch(source_dir)
+    tree = os.path.join(build_dir, "archive-stage")
+    shutil.rmtree(tree, ignore_errors=True)
+    subprocess.run([cmake, "--install", build_dir, "--prefix", tree, "--strip"], check=True,
+                   stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
     entries = members(tree)
     if output.endswith(".zip"):
         write_zip(output, top, entries, epoch)

@@ -22,6 +22,9 @@ if [ "$version" != "$deb_version" ]; then
   exit 1
 fi
 
+# Packed anew, since a new commit changes their time stamps but none of
+# their inputs.
+rm -f build-release/gjeje-*.tar.gz build-windows/gjeje-*.zip
 cmake --build --preset release --target archive >/dev/null
 cmake --build --preset windows --target archive >/dev/null
 

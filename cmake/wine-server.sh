@@ -1,15 +1,21 @@
 #!/bin/sh
 # Starts (or stops) the Wine server that the Windows tests share, in the
-# prefix named by WINEPREFIX. Its streams go to /dev/null: a Wine process
-# that inherited a test's pipes would hold that test open for seconds.
+# throwaway prefix named by WINEPREFIX: the prefix is made whole first, then
+# one server stays for all the tests. Its streams go to /dev/null: a Wine
+# process that inherited a test's pipes would hold that test open for seconds.
 set -eu
 case "${1:-}" in
   start)
     mkdir -p "$WINEPREFIX"
+    wineboot --init </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
+    # Wine's services start now, with these quiet streams, rather than with
+    # the first test's pipes.
     wine wineboot </dev/null >/dev/null 2>&1
     ;;
   stop)
+    # The server of this prefix alone, none other.
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)

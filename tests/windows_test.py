@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Checks the Windows program and the .zip that ships it.
+
+    windows_test.py exe OBJDUMP WINDRES PROGRAM.exe
+        imports only DLLs that Windows ships, so it runs copied alone; keeps
+        ASLR (with high-entropy addresses) and DEP; carries its version
+        resource and its manifest
+    windows_test.py zip OBJDUMP ARCHIVE.zip FOLDER
+        holds gjeje.exe, README.txt and LICENSE.txt in one folder, the texts
+        with CR LF line ends, the program stripped; unpacks it into FOLDER
+"""
+import re
+import shutil
+import subprocess
+import sys
+import zipfile
+
+SYSTEM = re.compile(r"(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll", re.IGNORECASE)
+PROTECTIONS = ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT")
+RESOURCES = ('VALUE "ProductName", "gjeje"', 'VALUE "LegalCopyright", "Copyright (c) 2026',
+             "RT_MANIFEST", 'level=""asInvoker""', "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
+
+
+def output(*command):
+    return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def check_exe(objdump, windres, program):
+    failures = []
+    headers = output(objdump, "-p", program)
+    dlls = re.findall(r"DLL Name: (\S+)", headers)
+    foreign = [dll for dll in dlls if not SYSTEM.fullmatch(dll)]
+    if not dlls or foreign:
+        failures.append("imports %s; only system DLLs may be imported" % (dlls or "nothing"))
+    characteristics = headers.split("DllCharacteristics", 1)[-1].split("SizeOfStackReserve")[0]
+    failures += ["no %s" % flag for flag in PROTECTIONS if flag not in characteristics]
+    resources = output(windres, "-i", program, "-O", "rc")
+    failures += ["no %s in the resources" % text for text in RESOURCES if text not in resources]
+    return failures
+
+
+def check_zip(objdump, archive, folder):
+    failures = []
+    with zipfile.ZipFile(archive) as packed:
+        names = sorted(name for name in packed.namelist() if not name.endswith("/"))
+        top = names[0].split("/")[0] if names else ""
+        expected = ["%s/%s" % (top, name) for name in ("LICENSE.txt", "README.txt", "gjeje.exe")]
+        if names != expected:
+            return ["members %r, expected %r" % (names, expected)]
+        for name in expected[:2]:
+            text = packed.read(name)
+            if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
+                failures.append("%s: not every line ends in CR LF" % name)
+        shutil.rmtree(folder, ignore_errors=True)
+        packed.extractall(folder)
+    program = "%s/%s/gjeje.exe" % (folder, top)
+    if " .debug_" in output(objdump, "-h", program):
+        failures.append("gjeje.exe is not stripped")
+    return failures
+
+
+def main():
+    kind, *args = sys.argv[1:]
+    failures = check_exe(*args) if kind == "exe" else check_zip(*args)
+    for failure in failures:
+        print("FAIL: %s" % failure, file=sys.stderr)
+    if not failures:
+        print("%s: all checks pass" % args[-1])
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
