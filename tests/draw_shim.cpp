@@ -30,7 +30,8 @@ void record(const char* call, long long value) {
 
 extern "C" {
 
-// NOLINTBEGIN(cert-dcl58-cpp,readability-inconsistent-declaration-parameter-name)
+// The C library names the parameter with a reserved name of its own.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 std::time_t time(std::time_t* out) noexcept {
   const auto now = static_cast<std::time_t>(setting("GJEJE_SHIM_TIME"));
   record("time", now);
@@ -47,5 +48,4 @@ int rand() noexcept {
   record("rand", value);
   return value;
 }
-// NOLINTEND(cert-dcl58-cpp,readability-inconsistent-declaration-parameter-name)
 }
