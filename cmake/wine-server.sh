@@ -7,6 +7,8 @@ set -eu
 case "${1:-}" in
   start)
     mkdir -p "$WINEPREFIX"
+    # A server left by an interrupted run would keep the one below waiting.
+    wineserver -k </dev/null >/dev/null 2>&1 || true
     wineboot --init </dev/null >/dev/null 2>&1
     wineserver -w </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1

@@ -24,23 +24,15 @@ import sys
 import tempfile
 import time
 
-PROMPT = "Gjeje numrin (prej 1 deri 100) :"  # as the screen shows it, trailing blank trimmed
-SMALLER = "Numri sekret eshte me i vogel"
-BIGGER = "Numri sekret eshte me i madh"
-WIN = "Urimeee, e gjeteee!"
-LOSS = "NA VJEN KEQ, JU E HUMBET LOJEN"
-TIMEOUT = 30
+import player
+from player import TIMEOUT, Failure, check
+
+# The texts as the screen shows them: the prompt's trailing blank trimmed.
+PROMPT, SMALLER, BIGGER, WIN, LOSS = (
+    text.decode().rstrip() for text in (player.PROMPT, player.SMALLER, player.BIGGER,
+                                        player.WIN, player.LOSS))
 # How long a window or a game must stay put to count as waiting.
 STILL = 2
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def wait_for(what, description, timeout=TIMEOUT):
@@ -212,7 +204,24 @@ def ended(proc):
         raise Failure("the game did not end within %d s" % TIMEOUT) from None
 
 
+def desktop_of_prefix():
+    """The pid of the prefix's desktop process, which draws its windows, if one runs."""
+    prefix = ("WINEPREFIX=%s" % os.environ.get("WINEPREFIX", "")).encode()
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open("/proc/%s/cmdline" % pid, "rb") as cmdline, \
+                    open("/proc/%s/environ" % pid, "rb") as environ:
+                if b"explorer.exe" in cmdline.read() and prefix in environ.read().split(b"\0"):
+                    return int(pid)
+        except OSError:
+            continue
+    return None
+
+
 def double_click(program):
+    # A desktop process left by an earlier test, off any display, would take
+    # the game's window; it ends by itself soon after its last program.
+    wait_for(lambda: desktop_of_prefix() is None, "the end of an earlier desktop process")
     display = Display()
     folder, name = os.path.split(os.path.abspath(program))
     try:
