@@ -75,8 +75,12 @@ def long_replies(game, comparator, work):
         path = os.path.join(work, "long-reply")
         with open(path, "wb") as out:
             out.write(content)
+            # On disk before timing starts: the kernel's write-back of 100 MB
+            # would otherwise land in the first runs of whichever goes first.
+            out.flush()
+            os.fsync(out.fileno())
         game_time, comparator_time = hyperfine(
-            ["%s < %s" % (game, path), "%s < %s" % (comparator, path)], 10, 1)
+            ["%s < %s" % (game, path), "%s < %s" % (comparator, path)], 10, 3)
         rows.append((name, game_time, comparator_time, peak_rss(game, path),
                      peak_rss(comparator, path)))
         os.remove(path)

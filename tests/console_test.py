@@ -61,8 +61,9 @@ class Terminal:
         self.server = int(self.tmux("display-message", "-p", "#{pid}"))
 
     def tmux(self, *args):
-        run = subprocess.run(["tmux", "-S", self.socket, *args], text=True, capture_output=True,
-                             timeout=TIMEOUT)
+        # No user configuration: the tests see tmux as it comes.
+        run = subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *args], text=True,
+                             capture_output=True, timeout=TIMEOUT)
         check(run.returncode == 0, "tmux %s: %s" % (args[0], run.stderr.strip()))
         return run.stdout
 
@@ -246,10 +247,12 @@ def double_click(program):
         # From cmd, which shares its console: the window closes at the end.
         game = start(display, ["cmd", "/c", name], folder)
         try:
-            window = wait_for(lambda: display.window(r"\\cmd\.exe$"), "cmd's window")
+            cmd_title = r"\\cmd\.exe$"
+            window = wait_for(lambda: display.window(cmd_title), "cmd's window")
             display.press(window, *["0", "Return"] * 10)
             status = ended(game)
             check(status == 0, "exit status %d, expected 0" % status)
+            check(display.window(cmd_title) is None, "cmd's window is still open at the end")
             print("started from cmd: the window closed at the end; status 0")
         finally:
             if game.poll() is None:
