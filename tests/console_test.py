@@ -16,6 +16,7 @@ under Wine (WINEPREFIX set up by the tests' Wine server).
 
 Everything these tests start is stopped by its process id.
 """
+import contextlib
 import os
 import shlex
 import signal
@@ -191,11 +192,19 @@ class Display:
         self.server.wait()
 
 
-def start(display, command, cwd):
-    return subprocess.Popen(["wine", "start", "/wait", *command], cwd=cwd,
+@contextlib.contextmanager
+def started(display, command, cwd):
+    """`wine start /wait COMMAND` on the display; stopped if still running at the end."""
+    game = subprocess.Popen(["wine", "start", "/wait", *command], cwd=cwd,
                             env=dict(os.environ, DISPLAY=display.name),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
+    try:
+        yield game
+    finally:
+        if game.poll() is None:
+            game.kill()
+            game.wait()
 
 
 def ended(proc):
@@ -227,8 +236,7 @@ def double_click(program):
     folder, name = os.path.split(os.path.abspath(program))
     try:
         # As Explorer starts it: a console window of the game's own.
-        game = start(display, ["/unix", os.path.join(folder, name)], folder)
-        try:
+        with started(display, ["/unix", os.path.join(folder, name)], folder) as game:
             title = r"\\%s$" % name.replace(".", r"\.")
             window = wait_for(lambda: display.window(title), "the game's window")
             display.press(window, *["0", "Return"] * 10)
@@ -240,13 +248,9 @@ def double_click(program):
             check(status == 0, "exit status %d, expected 0" % status)
             check(display.window(title) is None, "the window is still open after the key press")
             print("double-clicked: the window waited for a key, then closed; status 0")
-        finally:
-            if game.poll() is None:
-                game.kill()
 
         # From cmd, which shares its console: the window closes at the end.
-        game = start(display, ["cmd", "/c", name], folder)
-        try:
+        with started(display, ["cmd", "/c", name], folder) as game:
             cmd_title = r"\\cmd\.exe$"
             window = wait_for(lambda: display.window(cmd_title), "cmd's window")
             display.press(window, *["0", "Return"] * 10)
@@ -254,9 +258,6 @@ def double_click(program):
             check(status == 0, "exit status %d, expected 0" % status)
             check(display.window(cmd_title) is None, "cmd's window is still open at the end")
             print("started from cmd: the window closed at the end; status 0")
-        finally:
-            if game.poll() is None:
-                game.kill()
     finally:
         display.stop()
 
@@ -266,12 +267,7 @@ SCENARIOS = {"tmux": tmux, "double-click": double_click}
 
 def main():
     scenario, program = sys.argv[1:3]
-    try:
-        SCENARIOS[scenario](program)
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return player.report(SCENARIOS[scenario], program)
 
 
 if __name__ == "__main__":

@@ -179,6 +179,16 @@ def stdout_gone(command, nl):
     os.close(write_end)
 
 
+def report(scenario, *args):
+    """Runs a scenario: exit status 0, or 1 with the failure on standard error."""
+    try:
+        scenario(*args)
+    except Failure as failure:
+        print("FAIL: %s" % failure, file=sys.stderr)
+        return 1
+    return 0
+
+
 SCENARIOS = {"binary-search": binary_search, "terminal": terminal, "ten-zeros": ten_zeros,
              "stdout-gone": stdout_gone}
 
@@ -190,12 +200,7 @@ def main():
     parser.add_argument("command", nargs="+")
     args = parser.parse_args()
     nl = b"\r\n" if args.newline == "crlf" else b"\n"
-    try:
-        SCENARIOS[args.scenario](args.command, nl)
-    except Failure as failure:
-        print("FAIL: %s" % failure, file=sys.stderr)
-        return 1
-    return 0
+    return report(SCENARIOS[args.scenario], args.command, nl)
 
 
 if __name__ == "__main__":
