@@ -44,7 +44,7 @@ fi
 
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$deb_root/gjeje_${version}_amd64.deb" \
-  "build-release/gjeje-$version-linux-x86_64.tar.gz" \
+cp "$deb_root/gjeje_${version}_$(dpkg --print-architecture).deb" \
+  build-release/gjeje-"$version"-linux-*.tar.gz \
   "build-windows/gjeje-$version-windows-x86_64.zip" "$dist/"
 (cd "$dist" && sha256sum -- *)

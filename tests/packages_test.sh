@@ -7,8 +7,8 @@
 set -eu
 dist=$1
 fail() { echo "FAIL: $*" >&2; exit 1; }
-deb=$(echo "$dist"/gjeje_*_amd64.deb)
-tarball=$(echo "$dist"/gjeje-*-linux-x86_64.tar.gz)
+deb=$(echo "$dist"/gjeje_*.deb)
+tarball=$(echo "$dist"/gjeje-*-linux-*.tar.gz)
 zip=$(echo "$dist"/gjeje-*-windows-x86_64.zip)
 for package in "$deb" "$tarball" "$zip"; do
   test -f "$package" || fail "no package $package"
