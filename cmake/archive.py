@@ -36,8 +36,7 @@ def members(tree):
     """(path inside the archive, path on disk, mode) for every folder and file, sorted."""
     found = []
     for folder, folders, files in os.walk(tree):
-        folders.sort()
-        for name in folders + sorted(files):
+        for name in folders + files:
             path = os.path.join(folder, name)
             if os.path.islink(path):
                 sys.exit("archive.py: links are not packed: %s" % path)
