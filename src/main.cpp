@@ -4,41 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "game.hpp"
-
-namespace {
-
-#ifdef _WIN32
-// Started from Explorer or a shortcut, the game owns its console window,
-// which would close with the ending still unread: it waits for a key first.
-// Sharing the console with a shell, or with input or output redirected, it
-// ends at once.
-void hold_own_console() {
-  std::array<DWORD, 2> attached{};
-  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  DWORD mode = 0;
-  if (GetConsoleProcessList(attached.data(), attached.size()) != 1 ||
-      GetConsoleMode(input, &mode) == 0 ||
-      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
-    return;
-  }
-  // Keys typed ahead of the ending must not skip the wait.
-  FlushConsoleInputBuffer(input);
-  INPUT_RECORD event{};
-  DWORD events = 0;
-  while (ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
-    if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown != 0) {
-      return;
-    }
-  }
-}
-#endif
-
-}  // namespace
+#include "own_console.hpp"
 
 int main() {
 #ifdef SIGPIPE
@@ -63,8 +30,6 @@ int main() {
   const int secret = std::rand() % 100 + 1;               // NOLINT(cert-msc30-c,cert-msc50-cpp)
 
   play(stdin, stdout, secret);
-#ifdef _WIN32
   hold_own_console();
-#endif
   return 0;
 }

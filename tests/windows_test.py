@@ -4,13 +4,16 @@
     windows_test.py exe OBJDUMP WINDRES PROGRAM.exe
         imports only DLLs that Windows ships, so it runs copied alone; keeps
         ASLR (with high-entropy addresses) and DEP; carries its version
-        resource and its manifest
+        resource, its manifest and, as its first icon, the game's at 16, 24,
+        32, 48, 64 and 256 pixels, the largest PNG-compressed (read with
+        icoutils' wrestool)
     windows_test.py zip OBJDUMP ARCHIVE.zip FOLDER
         holds gjeje.exe, README.txt and LICENSE.txt in one folder, the texts
         with CR LF line ends, the program stripped; unpacks it into FOLDER
 """
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import zipfile
@@ -21,8 +24,29 @@ RESOURCES = ('VALUE "ProductName", "gjeje"', 'VALUE "LegalCopyright", "Copyright
              "RT_MANIFEST", 'level=""asInvoker""', "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}")
 
 
+ICON_SIZES = [16, 24, 32, 48, 64, 256]
+PNG = b"\x89PNG\r\n\x1a\n"
+
+
 def output(*command):
     return subprocess.run(command, check=True, capture_output=True, text=True).stdout
+
+
+def icon_sizes(program):
+    """The first icon group of PROGRAM, as (pixels, is PNG) for each image."""
+    groups = re.findall(r"--type=14 --name=(\S+)", output("wrestool", "-l", program))
+    if not groups:
+        return []
+    ico = subprocess.run(["wrestool", "-x", "-t14", "-n", groups[0], program], check=True,
+                         capture_output=True).stdout
+    _, kind, count = struct.unpack_from("<HHH", ico)
+    if kind != 1:
+        return []
+    images = []
+    for index in range(count):
+        width, _, _, _, _, _, _, offset = struct.unpack_from("<BBBBHHII", ico, 6 + 16 * index)
+        images.append((width or 256, ico[offset:offset + 8] == PNG))
+    return images
 
 
 def check_exe(objdump, windres, program):
@@ -36,6 +60,11 @@ def check_exe(objdump, windres, program):
     failures += ["no %s" % flag for flag in PROTECTIONS if flag not in characteristics]
     resources = output(windres, "-i", program, "-O", "rc")
     failures += ["no %s in the resources" % text for text in RESOURCES if text not in resources]
+    images = icon_sizes(program)
+    if [size for size, _ in images] != ICON_SIZES:
+        failures.append("the first icon has the sizes %r, expected %r" % (images, ICON_SIZES))
+    elif [png for _, png in images] != [size == 256 for size in ICON_SIZES]:
+        failures.append("only the 256-pixel image is PNG: %r" % images)
     return failures
 
 

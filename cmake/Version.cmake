@@ -1,0 +1,31 @@
+# The version and the date of the latest release come from the top entry of
+# debian/changelog, the one place where they are written: the project, the
+# manual pages, the AppStream listing and the packages all take them from
+# there.
+set(changelog "${CMAKE_CURRENT_LIST_DIR}/../debian/changelog")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${changelog}")
+file(STRINGS "${changelog}" top REGEX "^gjeje \\(" LIMIT_COUNT 1)
+file(STRINGS "${changelog}" trailer REGEX "^ -- " LIMIT_COUNT 1)
+if(NOT top MATCHES "^gjeje \\(([0-9]+\\.[0-9]+\\.[0-9]+)\\) ")
+  message(FATAL_ERROR "debian/changelog: no version in its top line: ${top}")
+endif()
+set(GJEJE_VERSION ${CMAKE_MATCH_1})
+# " -- Name <address>  Wed, 16 Dec 2026 12:00:00 +0000"
+if(NOT trailer MATCHES ">  [A-Z][a-z][a-z], ([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+  message(FATAL_ERROR "debian/changelog: no date in its top entry: ${trailer}")
+endif()
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months ${CMAKE_MATCH_2} month)
+if(month LESS 0)
+  message(FATAL_ERROR "debian/changelog: no month ${CMAKE_MATCH_2}")
+endif()
+math(EXPR month "${month} + 1")
+foreach(part day month)
+  string(LENGTH "${${part}}" length)
+  if(length EQUAL 1)
+    set(${part} 0${${part}})
+  endif()
+endforeach()
+set(GJEJE_RELEASE_DATE ${year}-${month}-${day})

@@ -1,0 +1,68 @@
+#include "own_console.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <array>
+#else
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+#ifdef _WIN32
+
+void hold_own_console() {
+  // A console of its own has the game alone attached to it.
+  std::array<DWORD, 2> attached{};
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD mode = 0;
+  if (GetConsoleProcessList(attached.data(), attached.size()) != 1 ||
+      GetConsoleMode(input, &mode) == 0 ||
+      GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
+    return;
+  }
+  // Keys typed ahead of the ending must not skip the wait.
+  FlushConsoleInputBuffer(input);
+  INPUT_RECORD event{};
+  DWORD events = 0;
+  while (ReadConsoleInputW(input, &event, 1, &events) != 0 && events == 1) {
+    if (event.EventType == KEY_EVENT && event.Event.KeyEvent.bKeyDown != 0) {
+      return;
+    }
+  }
+}
+
+#else
+
+void hold_own_console() {
+  // A terminal of its own: the game leads the session that the terminal
+  // belongs to, as under a terminal window started just for it. Under a
+  // shell, the shell leads that session and shows the screen afterwards.
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 ||
+      tcgetsid(STDIN_FILENO) != getpid()) {
+    return;
+  }
+  termios saved{};
+  if (tcgetattr(STDIN_FILENO, &saved) != 0) {
+    return;
+  }
+  // One key, unseen and unprocessed: Ctrl+C and Ctrl+D end the wait like
+  // any other key rather than leave the terminal in this mode.
+  termios one_key = saved;
+  one_key.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG);
+  one_key.c_cc[VMIN] = 1;
+  one_key.c_cc[VTIME] = 0;
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &one_key) == 0) {
+    // Keys typed ahead of the ending must not skip the wait.
+    tcflush(STDIN_FILENO, TCIFLUSH);
+    char key = 0;
+    // A hung-up terminal ends the wait too: read gives 0 or an error.
+    while (read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+    }
+  }
+  tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+#endif
