@@ -18,7 +18,30 @@ else()
   string(TOLOWER "gjeje-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}"
                  archive_top)
   set(archive_file ${archive_top}.tar.gz)
-  set(archive_inputs README.md LICENSE man/gjeje.6)
+  set(archive_inputs README.md LICENSE man/gjeje.6.in man/sq/gjeje.6.in desktop/gjeje.desktop
+                     desktop/gjeje.svg desktop/gjeje.metainfo.xml.in)
+  if(GJEJE_STATIC)
+    # The static program holds the GNU C Library, whose licence travels with
+    # it: its text, Debian's copyright file and where its source is.
+    set(arch_of_aarch64 arm64)
+    set(arch_of_x86_64 amd64)
+    set(debian_arch ${arch_of_${CMAKE_SYSTEM_PROCESSOR}})
+    execute_process(
+      COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" "libc6-dev:${debian_arch}"
+      OUTPUT_VARIABLE libc_source
+      RESULT_VARIABLE status)
+    if(NOT status EQUAL 0 OR NOT libc_source MATCHES "^glibc ([^ ]+)$")
+      message(FATAL_ERROR "The static program's notice names the C library's Debian source: "
+                          "libc6-dev:${debian_arch} is not installed")
+    endif()
+    set(GJEJE_LIBC_VERSION ${CMAKE_MATCH_1})
+    set(GJEJE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
+    configure_file(cmake/glibc-notice.txt.in glibc/NOTICE @ONLY)
+    set(glibc_docs "${PROJECT_BINARY_DIR}/glibc/NOTICE" /usr/share/common-licenses/LGPL-2.1
+                   /usr/share/doc/libc6/copyright)
+    install(FILES ${glibc_docs} DESTINATION "${CMAKE_INSTALL_DOCDIR}/glibc")
+    list(APPEND archive_inputs cmake/glibc-notice.txt.in)
+  endif()
 endif()
 list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 
@@ -26,7 +49,7 @@ list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 find_package(Python3 COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/${archive_file}"
-  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" "${CMAKE_COMMAND}"
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" install "${CMAKE_COMMAND}"
           "${PROJECT_BINARY_DIR}" "${PROJECT_BINARY_DIR}/${archive_file}" ${archive_top}
           "${PROJECT_SOURCE_DIR}"
   DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/cmake/archive.py"

@@ -1,14 +1,19 @@
 #!/usr/bin/env python3
-"""Installs a build tree, stripped, and packs it into a .tar.gz or a .zip
-that is the same, byte for byte, wherever and whenever it is made: members
-sorted, owned by root, modes 0755 (folders and programs) or 0644, and every
-time stamp taken from SOURCE_DATE_EPOCH (else the last commit of
-SOURCE_DIR), the one that strip writes into a Windows program included.
+"""Packs a .tar.gz or a .zip that is the same, byte for byte, wherever and
+whenever it is made: members sorted, owned by root, modes 0755 (folders and
+programs) or 0644, and every time stamp taken from SOURCE_DATE_EPOCH, else
+from the date of the release in SOURCE_DIR's debian/changelog, the one that
+strip writes into a Windows program included.
 
-    archive.py CMAKE BUILD_DIR OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
+    archive.py install CMAKE BUILD_DIR OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
+        the build tree, installed and stripped
+    archive.py source OUTPUT.tar.gz TOP SOURCE_DIR
+        every file that git tracks in SOURCE_DIR, as the work tree holds it:
+        the release's source
 
 Every member goes under the folder TOP.
 """
+import email.utils
 import gzip
 import io
 import os
@@ -25,24 +30,40 @@ ZIP_EPOCH = 315532800  # 1980-01-01, the earliest time a zip can hold
 def source_date_epoch(source_dir):
     if os.environ.get("SOURCE_DATE_EPOCH"):
         return int(os.environ["SOURCE_DATE_EPOCH"])
-    try:
-        return int(subprocess.run(["git", "-C", source_dir, "log", "-1", "--format=%ct"],
-                                  check=True, capture_output=True, text=True).stdout)
-    except (OSError, subprocess.CalledProcessError, ValueError):
-        sys.exit("archive.py: set SOURCE_DATE_EPOCH: no git history to take it from")
+    # The top entry's trailer: " -- Name <address>  Wed, 16 Dec 2026 12:00:00 +0000"
+    with open(os.path.join(source_dir, "debian", "changelog"), encoding="utf-8") as changelog:
+        for line in changelog:
+            if line.startswith(" -- "):
+                return int(email.utils.parsedate_to_datetime(line.split(">  ", 1)[1]).timestamp())
+    sys.exit("archive.py: no date in debian/changelog")
 
 
-def members(tree):
-    """(path inside the archive, path on disk, mode) for every folder and file, sorted."""
-    found = []
-    for folder, folders, files in os.walk(tree):
-        for name in folders + files:
-            path = os.path.join(folder, name)
-            if os.path.islink(path):
-                sys.exit("archive.py: links are not packed: %s" % path)
-            executable = os.path.isdir(path) or os.stat(path).st_mode & 0o100
-            found.append((os.path.relpath(path, tree), path, 0o755 if executable else 0o644))
-    return sorted(found)
+def member(tree, name):
+    """(path inside the archive, path on disk, mode) of NAME below TREE."""
+    path = os.path.join(tree, name)
+    if os.path.islink(path):
+        sys.exit("archive.py: links are not packed: %s" % path)
+    executable = os.path.isdir(path) or os.stat(path).st_mode & 0o100
+    return name, path, 0o755 if executable else 0o644
+
+
+def installed(tree):
+    """Every folder and file below TREE, sorted."""
+    return sorted(member(tree, os.path.relpath(os.path.join(folder, name), tree))
+                  for folder, folders, files in os.walk(tree) for name in folders + files)
+
+
+def tracked(source_dir):
+    """Every file that git tracks in SOURCE_DIR, with the folders that hold them, sorted."""
+    listed = subprocess.run(["git", "-C", source_dir, "ls-files", "-z"], check=True,
+                            capture_output=True).stdout.decode().split("\0")
+    names = set()
+    for name in filter(None, listed):
+        if not os.path.isfile(os.path.join(source_dir, name)):
+            sys.exit("archive.py: %s is tracked but not in the work tree" % name)
+        names.add(name)
+        names.update(name[:i] for i, char in enumerate(name) if char == "/")
+    return sorted(member(source_dir, name) for name in names)
 
 
 def write_tar_gz(output, top, entries, epoch):
@@ -83,13 +104,19 @@ def write_zip(output, top, entries, epoch):
 
 
 def main():
-    cmake, build_dir, output, top, source_dir = sys.argv[1:6]
-    epoch = source_date_epoch(source_dir)
-    tree = os.path.join(build_dir, "archive-stage")
-    shutil.rmtree(tree, ignore_errors=True)
-    subprocess.run([cmake, "--install", build_dir, "--prefix", tree, "--strip"], check=True,
-                   stdout=subprocess.DEVNULL, env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
-    entries = members(tree)
+    if sys.argv[1:2] == ["source"]:
+        output, top, source_dir = sys.argv[2:5]
+        epoch = source_date_epoch(source_dir)
+        entries = tracked(source_dir)
+    else:
+        cmake, build_dir, output, top, source_dir = sys.argv[2:7]
+        epoch = source_date_epoch(source_dir)
+        tree = os.path.join(build_dir, "archive-stage")
+        shutil.rmtree(tree, ignore_errors=True)
+        subprocess.run([cmake, "--install", build_dir, "--prefix", tree, "--strip"], check=True,
+                       stdout=subprocess.DEVNULL,
+                       env=dict(os.environ, SOURCE_DATE_EPOCH=str(epoch)))
+        entries = installed(tree)
     if output.endswith(".zip"):
         write_zip(output, top, entries, epoch)
     elif output.endswith(".tar.gz"):

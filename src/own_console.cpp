@@ -37,11 +37,13 @@ void hold_own_console() {
 #else
 
 void hold_own_console() {
-  // A terminal of its own: the game leads the session that the terminal
-  // belongs to, as under a terminal window started just for it. Under a
-  // shell, the shell leads that session and shows the screen afterwards.
-  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 ||
-      tcgetsid(STDIN_FILENO) != getpid()) {
+  // A terminal of its own: the game leads its session, the terminal is that
+  // session's and the game is in its foreground, as under a terminal window
+  // started just for it. Under a shell, the shell leads the session and
+  // shows the screen afterwards.
+  const pid_t game = getpid();
+  if (isatty(STDIN_FILENO) == 0 || isatty(STDOUT_FILENO) == 0 || getsid(0) != game ||
+      tcgetpgrp(STDIN_FILENO) != game) {
     return;
   }
   termios saved{};

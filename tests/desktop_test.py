@@ -8,10 +8,10 @@ key, and typed at a shell prompt, where it must end at once.
         of its own (Xvfb), runs the installed menu entry's Exec in xterm as
         a launcher does; ten replies of 0 typed with xdotool lose, the
         window is still there 2 s later, one key closes it, status 0
-    desktop_test.py shell PROGRAM
+    desktop_test.py shell -- COMMAND...
         a shell prompt in tmux, on a private server: the game played there
         hands the prompt back right after the loss line, no key pressed
-    desktop_test.py wait PROGRAM
+    desktop_test.py wait -- COMMAND...
         the game leading its own session on a terminal (a pty): the wait
         for a key is not skipped by keys typed ahead, Ctrl+C and Ctrl+D end
         it as any key does, and the terminal's settings (stty -g) are the
@@ -90,14 +90,15 @@ def menu(build):
             display.stop()
 
 
-def shell(program):
+def shell(command):
     with tempfile.TemporaryDirectory() as work:
         # A plain shell with a known prompt and no start-up files.
         terminal = Terminal(["env", "-i", "PATH=/usr/bin:/bin", "PS1=$ ", "sh"], work)
         try:
             wait_for(lambda: terminal.screen() == ["$"], "the shell's prompt")
-            terminal.keys(program, "Enter")
-            expected = ["$ " + program, PROMPT]
+            typed = shlex.join(command)
+            terminal.keys(typed, "Enter")
+            expected = ["$ " + typed, PROMPT]
             wait_for(lambda: terminal.screen() == expected, "the game's first prompt")
             for left in range(9, -1, -1):
                 terminal.keys("0", "Enter")
@@ -117,7 +118,7 @@ def settings(follower):
                           check=True).stdout.strip()
 
 
-def wait_ended_by(program, typed_ahead, key):
+def wait_ended_by(command, typed_ahead, key):
     """Plays ten zeros on a terminal that the game leads, with TYPED_AHEAD
     sent along; then KEY during the wait must end the game."""
     leader, follower = pty.openpty()
@@ -129,7 +130,7 @@ def wait_ended_by(program, typed_ahead, key):
         fcntl.ioctl(0, termios.TIOCSCTTY, 0)
 
     # preexec_fn runs after the new session is made.
-    game = subprocess.Popen([program], stdin=follower, stdout=follower, stderr=subprocess.PIPE,
+    game = subprocess.Popen(command, stdin=follower, stdout=follower, stderr=subprocess.PIPE,
                             start_new_session=True, preexec_fn=own_terminal)
     shown = b""
     try:
@@ -165,11 +166,11 @@ def fd_ready(fd):
     return bool(select.select([fd], [], [], 0)[0])
 
 
-def wait(program):
+def wait(command):
     for typed_ahead, key, name in ((b"x", b"y", "a key, with a key typed ahead"),
                                    (b"", b"\x03", "Ctrl+C"), (b"", b"\x04", "Ctrl+D")):
         try:
-            wait_ended_by(program, typed_ahead, key)
+            wait_ended_by(command, typed_ahead, key)
         except Failure as failure:
             raise Failure("%s: %s" % (name, failure)) from None
         print("on a terminal of its own: the ending waited; %s ended it, settings restored" % name)
@@ -179,8 +180,12 @@ SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
 
 
 def main():
-    scenario, argument = sys.argv[1:3]
-    return player.report(SCENARIOS[scenario], argument)
+    scenario, *arguments = sys.argv[1:]
+    if scenario == "menu":
+        return player.report(menu, *arguments)
+    separator, *command = arguments
+    assert separator == "--" and command, __doc__
+    return player.report(SCENARIOS[scenario], command)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,19 @@
 #!/bin/sh
 # Installs the build into a throwaway DESTDIR, as a package would, checks
-# that the program and its manual page land in place, and plays a game with
-# the installed program.
-#   install_test.sh BUILD_DIR PYTHON PLAYER
+# that the program, its manual pages and its desktop files land in place,
+# and plays a game with the installed program (through EMULATOR, for a
+# cross build).
+#   install_test.sh BUILD_DIR PYTHON PLAYER [EMULATOR...]
 set -eu
 build=$1 python=$2 player=$3
+shift 3
 dest=$(mktemp -d)
 trap 'rm -rf "$dest"' EXIT
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$dest/usr/bin/gjeje" || { echo "FAIL: no /usr/bin/gjeje" >&2; exit 1; }
-test -f "$dest/usr/share/man/man6/gjeje.6" || { echo "FAIL: no manual page" >&2; exit 1; }
-"$python" "$player" ten-zeros -- "$dest/usr/bin/gjeje"
+for file in man/man6/gjeje.6 man/sq/man6/gjeje.6 applications/gjeje.desktop \
+  icons/hicolor/scalable/apps/gjeje.svg metainfo/gjeje.metainfo.xml; do
+  test -f "$dest/usr/share/$file" || { echo "FAIL: no /usr/share/$file" >&2; exit 1; }
+done
+"$python" "$player" ten-zeros -- "$@" "$dest/usr/bin/gjeje"
