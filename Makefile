@@ -6,7 +6,7 @@ WERROR := $(if $(CI),ON,OFF)
 CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: play release test asan windows test-windows packages fuzz bench format \
+.PHONY: play release test asan windows test-windows arm64 test-arm64 portable packages fuzz bench format \
 	format-check tidy clean
 
 play: release
@@ -39,8 +39,25 @@ windows:
 test-windows: windows
 	ctest --preset windows
 
-# The Debian package, the Linux .tar.gz and the Windows .zip, in dist/.
-packages: release windows
+# The cross-built 64-bit ARM program and its whole suite, under qemu-user.
+arm64:
+	cmake --preset arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset arm64
+
+test-arm64: arm64
+	ctest --preset arm64
+
+# The static programs of the portable Linux tarballs.
+portable:
+	cmake --preset portable -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset portable
+	cmake --preset portable-arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset portable-arm64
+
+# The whole release in dist/: the source tarball, the Debian source package
+# and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
+# .zip and SHA256SUMS.
+packages: portable windows
 	sh cmake/packages.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for

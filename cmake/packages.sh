@@ -1,50 +1,73 @@
 #!/bin/sh
-# Makes every package into DIST: the Linux .tar.gz and the Windows .zip from
-# the release and windows build trees (`make packages` builds them first),
-# and the Debian package, built by debhelper in a copy of the sources.
-# Two runs of the same commit give the same bytes: every time stamp is
-# SOURCE_DATE_EPOCH, taken from the last commit when it is not set.
+# Makes the whole release into DIST (`make packages` builds the Windows and
+# portable trees first):
+#   gjeje-V.tar.gz                 the source: every file that git tracks
+#   gjeje_V.dsc, gjeje_V.tar.xz    the Debian source package, made from it
+#   gjeje_V_amd64.deb, _arm64.deb  built from that source package, as
+#                                  Debian's builders do; arm64 cross-built
+#   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz
+#                                  static programs, for any Linux
+#   gjeje-V-windows-x86_64.zip     for Windows players
+#   SHA256SUMS                     the sums of all the others
+# Every time stamp is the date of the release's entry in debian/changelog,
+# which is also what dpkg-buildpackage takes on a builder of Debian's: the
+# same commit gives the same bytes on every route.
 #   cmake/packages.sh DIST
 set -eu
 dist=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
+work="$root/build-deb"
 
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-  SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || dpkg-parsechangelog -STimestamp)
-fi
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+# Runs a command with its output in a log, shown only when it fails.
+logged() {
+  log=$1
+  shift
+  "$@" >"$log" 2>&1 || {
+    cat "$log" >&2
+    fail "$*; its log is $log"
+  }
+}
+
+version=$(dpkg-parsechangelog -SVersion)
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
 
-version=$(sed -n 's/^  VERSION \([0-9.]*\)$/\1/p' CMakeLists.txt)
-deb_version=$(dpkg-parsechangelog -SVersion)
-if [ "$version" != "$deb_version" ]; then
-  echo "FAIL: CMakeLists.txt says $version, debian/changelog says $deb_version" >&2
-  exit 1
-fi
+# Packed anew, so that nothing from an earlier release lingers.
+rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip
+for preset in portable portable-arm64 windows; do
+  cmake --build --preset "$preset" --target archive >/dev/null
+done
 
-# Packed anew, since a new commit changes their time stamps but none of
-# their inputs.
-rm -f build-release/gjeje-*.tar.gz build-windows/gjeje-*.zip
-cmake --build --preset release --target archive >/dev/null
-cmake --build --preset windows --target archive >/dev/null
+rm -rf "$work"
+mkdir -p "$work"
+source_tarball="$work/gjeje-$version.tar.gz"
+python3 cmake/archive.py source "$source_tarball" "gjeje-$version" "$root"
 
-# dpkg-buildpackage builds in the source tree and leaves the .deb beside
-# it, so it gets a copy of its own in build-deb/.
-deb_root="$root/build-deb"
-source="$deb_root/gjeje-$version"
-rm -rf "$deb_root"
-mkdir -p "$source"
-tar -cf - --exclude='./build*' --exclude=./dist --exclude=./.git . | tar -xf - -C "$source"
-log="$deb_root/dpkg-buildpackage.log"
-if ! (cd "$source" && dpkg-buildpackage -b --no-sign) >"$log" 2>&1; then
-  cat "$log" >&2
-  echo "FAIL: dpkg-buildpackage; its log is $log" >&2
-  exit 1
-fi
+# The Debian source package, from the source tarball alone.
+tar -xzf "$source_tarball" -C "$work"
+logged "$work/dpkg-source.log" sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
+
+# Each .deb from the source package, in a folder of its own.
+build_deb() {
+  arch=$1
+  shift
+  mkdir "$work/$arch"
+  logged "$work/$arch.log" sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc "gjeje-$2" &&
+    cd "gjeje-$2" && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$version" "$@"
+}
+build_deb amd64
+build_deb arm64 -aarm64 -Pcross,nocheck
 
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$deb_root/gjeje_${version}_$(dpkg --print-architecture).deb" \
-  build-release/gjeje-"$version"-linux-*.tar.gz \
+cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
+  "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
+  "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
+  "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
   "build-windows/gjeje-$version-windows-x86_64.zip" "$dist/"
-(cd "$dist" && sha256sum -- *)
+(cd "$dist" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)

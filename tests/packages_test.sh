@@ -1,46 +1,147 @@
-#!/bin/sh
-# Checks the packages that `make packages` left in DIST as a distribution's
-# maintainer would: what the .deb holds, Debian's checker lintian (pedantic,
-# no error and no warning), the hardening of the packaged program, and the
-# licence in every package. The Windows .zip is checked by its own tests.
-#   tests/packages_test.sh DIST
-set -eu
-dist=$1
+#!/usr/bin/env bash
+# Checks the release that `make packages` left in DIST as a distribution's
+# maintainer and a downloader would:
+# - the sums verify and cover every other file;
+# - the source tarball holds every file git tracks, and nothing else;
+# - each .deb holds the game, its pages and its desktop files; lintian
+#   (pedantic: no tag at all) on both and on the source package; the
+#   hardening of both programs; the desktop entry and the AppStream listing
+#   through their validators;
+# - each portable tarball's program is static and plays a whole game alone
+#   in an empty root (the aarch64 one with qemu-user beside it), and the
+#   tarball carries the C library's licence, copyright and source;
+# - the licence in every package.
+# The Windows .zip is checked by its own tests.
+#   bash tests/packages_test.sh DIST
+set -euo pipefail
+dist=$(cd "$1" && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-deb=$(echo "$dist"/gjeje_*.deb)
-tarball=$(echo "$dist"/gjeje-*-linux-*.tar.gz)
-zip=$(echo "$dist"/gjeje-*-windows-x86_64.zip)
-for package in "$deb" "$tarball" "$zip"; do
-  test -f "$package" || fail "no package $package"
-done
+version=$(cd "$root" && dpkg-parsechangelog -SVersion)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
 
-files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
-expected='./usr/games/gjeje
+expected_files="SHA256SUMS
+gjeje-$version-linux-aarch64.tar.gz
+gjeje-$version-linux-x86_64.tar.gz
+gjeje-$version-windows-x86_64.zip
+gjeje-$version.tar.gz
+gjeje_$version.dsc
+gjeje_$version.tar.xz
+gjeje_${version}_amd64.deb
+gjeje_${version}_arm64.deb"
+files=$(cd "$dist" && LC_ALL=C ls)
+[ "$files" = "$expected_files" ] || fail "dist/ holds
+$files
+expected
+$expected_files"
+summed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
+[ "$summed" = "$(echo "$files" | grep -v '^SHA256SUMS$')" ] || fail "SHA256SUMS lists $summed"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
+echo "SHA256SUMS verifies every other file of dist/"
+
+tracked=$(cd "$root" && git ls-files | LC_ALL=C sort)
+packed=$(tar -tzf "$dist/gjeje-$version.tar.gz" | grep -v '/$' | sed "s|^gjeje-$version/||" |
+  LC_ALL=C sort)
+[ "$packed" = "$tracked" ] || fail "the source tarball differs from what git tracks:
+$(diff <(echo "$tracked") <(echo "$packed") 2>/dev/null || echo "$packed")"
+echo "the source tarball holds every tracked file, and nothing else"
+
+# Tags of any kind are shown; any tag at all fails.
+lintian --pedantic --info --fail-on error,warning,info,pedantic "$dist/gjeje_$version.dsc" \
+  "$dist"/gjeje_*.deb 2>/dev/null || fail "lintian finds tags"
+[ -z "$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null)" ] ||
+  fail "lintian prints tags"
+echo "lintian --pedantic: no tag on the source package and both .debs"
+
+expected_deb='./usr/games/gjeje
+./usr/share/applications/gjeje.desktop
 ./usr/share/doc/gjeje/README.md.gz
 ./usr/share/doc/gjeje/changelog.gz
 ./usr/share/doc/gjeje/copyright
-./usr/share/man/man6/gjeje.6.gz'
-[ "$files" = "$expected" ] || fail "the .deb holds
+./usr/share/icons/hicolor/scalable/apps/gjeje.svg
+./usr/share/man/man6/gjeje.6.gz
+./usr/share/man/sq/man6/gjeje.6.gz
+./usr/share/metainfo/gjeje.metainfo.xml'
+for arch in amd64 arm64; do
+  deb="$dist/gjeje_${version}_$arch.deb"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
+  files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
+  [ "$files" = "$expected_deb" ] || fail "$deb holds
 $files
 expected
-$expected"
-echo "the .deb holds the game in /usr/games, its page, copyright and changelog"
+$expected_deb"
+  dpkg-deb --extract "$deb" "$work/$arch"
+  # The stack protector and control-flow protection read "not found" when
+  # no function needs a canary and the C runtime is not marked: not failures.
+  # hardening-check disassembles with the objdump on PATH: the one for arm64 there.
+  mkdir "$work/$arch-tools"
+  [ "$arch" = amd64 ] || ln -s "$(command -v aarch64-linux-gnu-objdump)" "$work/$arch-tools/objdump"
+  PATH="$work/$arch-tools:$PATH" hardening-check --nostackprotector --nocfprotection \
+    "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
+  grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
+    fail "the $arch copyright file names no licence"
+done
+echo "both .debs hold the game, its two pages, its desktop files, copyright and changelog"
 
-# Tags of any kind are shown; an error or a warning fails.
-lintian --pedantic --info --fail-on error,warning "$deb" 2>/dev/null \
-  || fail "lintian finds errors or warnings in $deb"
-echo "lintian --pedantic: no error, no warning"
+share="$work/amd64/usr/share"
+report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
+  [ -z "$report" ] || fail "desktop-file-validate: $report"
+echo "desktop-file-validate: nothing to say"
+# The one warning kept: the id is not reverse-DNS, as the project has no
+# domain of its own yet.
+report=$(appstreamcli validate --pedantic --no-net --no-color "$share/metainfo/gjeje.metainfo.xml" 2>&1 |
+  grep -E '^[EWIP]: ' || true)
+[ "$report" = "W: gjeje:4: cid-desktopapp-is-not-rdns gjeje" ] ||
+  fail "appstreamcli validate --pedantic: $report"
+echo "appstreamcli validate --pedantic: no error, and no warning but cid-desktopapp-is-not-rdns"
+grep -q "<release version=\"$version\" date=\"$(cd "$root" &&
+  date -u -d "@$(dpkg-parsechangelog -STimestamp)" +%F)\"/>" "$share/metainfo/gjeje.metainfo.xml" ||
+  fail "the AppStream release is not the changelog's"
+head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg" | grep -q '^<?xml' ||
+  fail "the icon is not an SVG"
 
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-dpkg-deb --extract "$deb" "$work/deb"
-# The stack protector and control-flow protection read "not found" when no
-# function needs a canary and the C runtime is not marked: not failures.
-hardening-check --nostackprotector --nocfprotection "$work/deb/usr/games/gjeje" \
-  || fail "the packaged program is not hardened"
+# A whole game in an empty root: the program alone, so no C library.
+ten_zeros=$(python3 - <<'EOF'
+import sys
+sys.path.insert(0, "tests")
+import player
+sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
+EOF
+)
+for processor in x86_64 aarch64; do
+  tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
+  top="gjeje-$version-linux-$processor"
+  mkdir "$work/$processor" "$work/$processor-root"
+  tar -xzf "$tarball" -C "$work/$processor"
+  program="$work/$processor/$top/bin/gjeje"
+  headers=$(readelf -lhd "$program")
+  echo "$headers" | grep -q 'Type: *DYN' || fail "the $processor program is not position-independent"
+  ! echo "$headers" | grep -q -E 'INTERP|NEEDED' || fail "the $processor program is not static"
+  echo "$headers" | grep -q 'GNU_RELRO' && echo "$headers" | grep -q 'BIND_NOW' ||
+    fail "the $processor program has no full RELRO"
+  cp "$program" "$work/$processor-root/gjeje"
+  if [ "$processor" = aarch64 ]; then
+    cp "$(command -v qemu-aarch64-static)" "$work/$processor-root/"
+    set -- /qemu-aarch64-static /gjeje
+  else
+    set -- /gjeje
+  fi
+  played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@")
+  [ "$played" = "$ten_zeros" ] || fail "the $processor program in an empty root wrote
+$played"
+  docs="$work/$processor/$top/share/doc/gjeje"
+  cmp -s "$docs/glibc/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
+    fail "the $processor tarball lacks the LGPL-2.1 text"
+  grep -q 'GNU C Library' "$docs/glibc/copyright" || fail "the $processor tarball lacks glibc's copyright"
+  libc=$(dpkg-query -W -f='${source:Version}' "libc6-dev:$([ "$processor" = x86_64 ] && echo amd64 || echo arm64)")
+  grep -q "apt-get source glibc=$libc" "$docs/glibc/NOTICE" &&
+    grep -q "gjeje-$version.tar.gz" "$docs/glibc/NOTICE" ||
+    fail "the $processor tarball's notice names no source for glibc $libc or for gjeje"
+  test -f "$docs/LICENSE" || fail "no LICENSE in $tarball"
+done
+echo "both portable programs are static and play a whole game alone in an empty root"
+echo "both portable tarballs carry the C library's licence, copyright and source"
 
-tar -tzf "$tarball" | grep -q '/share/doc/gjeje/LICENSE$' || fail "no LICENSE in $tarball"
-unzip -l "$zip" | grep -q '/LICENSE.txt$' || fail "no LICENSE.txt in $zip"
-grep -q '^License: Expat$' "$work/deb/usr/share/doc/gjeje/copyright" \
-  || fail "the copyright file names no licence"
-echo "the licence is in all three packages"
+unzip -l "$dist/gjeje-$version-windows-x86_64.zip" | grep -q '/LICENSE.txt$' || fail "no LICENSE.txt in the zip"
+echo "the licence is in every package"
