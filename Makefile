@@ -6,7 +6,8 @@ WERROR := $(if $(CI),ON,OFF)
 CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: play release test asan windows test-windows arm64 test-arm64 portable packages fuzz bench format \
+.PHONY: play release test asan windows test-windows arm64 test-arm64 portable packages \
+	distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
 play: release
@@ -59,6 +60,20 @@ portable:
 # .zip and SHA256SUMS.
 packages: portable windows
 	sh cmake/packages.sh dist
+
+# The release's own checks, on what `make packages` left in dist/: the
+# source tarball built, tested and installed from a read-only tree; the
+# amd64 .deb rebuilt from the .dsc in a clean Debian 12 chroot, equal byte
+# for byte; and piuparts installing and purging it. The chroots need root.
+VERSION = $(shell dpkg-parsechangelog -SVersion)
+distcheck:
+	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
+
+debian-rebuild:
+	bash tests/debian_rebuild.sh dist
+
+piuparts:
+	bash tests/piuparts.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.

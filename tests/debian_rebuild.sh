@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Rebuilds the amd64 .deb from DIST's Debian source package as Debian's
+# builders do, and compares it with DIST's byte for byte: in a fresh Debian
+# 12 chroot that mmdebstrap makes from the machine's own package source
+# (--variant=buildd: the essential packages and build-essential), with the
+# Build-Depends alone added by `apt-get build-dep`, `dpkg-buildpackage -b`
+# with no SOURCE_DATE_EPOCH set. That proves the Build-Depends whole and the
+# package independent of the machine it was first made on.
+#
+# The chroot lives in a temporary folder under SCRATCH; mmdebstrap mounts
+# /proc and the rest only while the build runs in it, and unmounts and
+# removes it all afterwards, also on failure.
+#   bash tests/debian_rebuild.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
+set -euo pipefail
+dist=$(realpath "$1")
+scratch=$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/rebuild
+fail() { echo "FAIL: $*" >&2; exit 1; }
+dsc=$(echo "$dist"/gjeje_*.dsc)
+version=$(sed -n 's/^Version: //p' "$dsc")
+deb="gjeje_${version}_amd64.deb"
+[ -f "$dist/$deb" ] || fail "no $deb in $dist"
+
+cleanup() {
+  # Nothing may stay mounted below the scratch folder, whatever happened.
+  { findmnt -rn -o TARGET | grep "^$scratch/" || true; } | sort -r | xargs -r -n 1 umount -l
+  rm -rf "$scratch"
+}
+cleanup
+trap cleanup EXIT
+mkdir -p "$scratch/out"
+
+# The build inside: a clean environment, as a builder's, without the
+# caller's SOURCE_DATE_EPOCH, so dpkg-buildpackage takes the changelog's.
+build='set -e
+cd /build
+dpkg-source -x gjeje_'"$version"'.dsc gjeje
+apt-get build-dep -y --no-install-recommends ./gjeje
+cd gjeje
+dpkg-buildpackage -b --no-sign'
+TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root \
+  --customize-hook='mkdir "$1/build"' \
+  --customize-hook="copy-in $dsc ${dsc%.dsc}.tar.xz /build" \
+  --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
+  --customize-hook="copy-out /build/$deb $scratch/out" \
+  bookworm /dev/null
+
+if ! cmp -s "$scratch/out/$deb" "$dist/$deb"; then
+  command -v diffoscope >/dev/null && diffoscope "$dist/$deb" "$scratch/out/$deb" | head -n 80
+  fail "the .deb rebuilt in a clean chroot differs from $dist/$deb"
+fi
+echo "rebuilt from $(basename "$dsc") in a clean bookworm chroot: $deb, byte for byte the same"
+sha256sum "$dist/$deb" "$scratch/out/$deb"
