@@ -61,11 +61,22 @@ def menu(build):
             return found[0] if found else None
         # A Terminal=true entry, as launchers run it: a terminal emulator
         # whose only program is the Exec; -l logs what the window shows.
+        errors = open(os.path.join(work, "xterm.err"), "w+b")
         terminal = subprocess.Popen(["xterm", "-l", "-lf", log, "-e", *command], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
+                                    stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
         try:
-            window = wait_for(visible, "the game's window")
+            try:
+                window = wait_for(lambda: visible() or terminal.poll() is not None,
+                                  "the game's window")
+            except Failure as failure:
+                names = [display.xdotool("getwindowname", found, check_status=False)
+                         for found in display.xdotool("search", "--name", ".",
+                                                      check_status=False)]
+                raise Failure("%s; the display's windows: %r" % (failure, names)) from None
+            if terminal.poll() is not None:
+                errors.seek(0)
+                raise Failure("xterm ended at once, status %d: %r" % (terminal.returncode,
+                                                                      errors.read()))
             display.press(window, *["0", "Return"] * 10)
 
             def shown():
@@ -87,6 +98,7 @@ def menu(build):
             if terminal.poll() is None:
                 terminal.kill()
                 terminal.wait()
+            errors.close()
             display.stop()
 
 
