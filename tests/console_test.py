@@ -162,14 +162,23 @@ class Display:
     """A virtual X display of its own: Xvfb picks a free display number."""
     def __init__(self):
         read_end, write_end = os.pipe()
+        self.log = tempfile.TemporaryFile()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24"], pass_fds=(write_end,), stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+             "1024x768x24"], pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
         with os.fdopen(read_end) as number:
             self.name = ":" + number.readline().strip()
-        check(self.name != ":", "Xvfb did not start")
+        check(self.name != ":", "Xvfb did not start: %s" % self.said())
+        # Taken by a client: a display that answers one answers the next.
+        wait_for(lambda: self.server.poll() is not None or
+                 self.xdotool("getdisplaygeometry", check_status=False),
+                 "display %s to answer" % self.name)
+        check(self.server.poll() is None, "Xvfb ended: %s" % self.said())
+
+    def said(self):
+        self.log.seek(0)
+        return self.log.read().decode(errors="replace").strip()
 
     def xdotool(self, *args, check_status=True):
         run = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
@@ -190,6 +199,7 @@ class Display:
     def stop(self):
         self.server.terminate()
         self.server.wait()
+        self.log.close()
 
 
 @contextlib.contextmanager

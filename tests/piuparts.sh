@@ -11,18 +11,11 @@
 #   bash tests/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-scratch=$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/piuparts
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "$0")/chroot_scratch.sh"
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
 [ -f "$deb" ] || fail "no amd64 .deb in $dist"
 
-cleanup() {
-  { findmnt -rn -o TARGET | grep "^$scratch/" || true; } | sort -r | xargs -r -n 1 umount -l
-  rm -rf "$scratch"
-}
-cleanup
-trap cleanup EXIT
-mkdir -p "$scratch"
+chroot_scratch "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/piuparts"
 
 # The machine's own Debian archive, where bookworm comes from.
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME)' |
