@@ -81,7 +81,8 @@ def write_tar_gz(output, top, entries, epoch):
                 info.size = os.path.getsize(path)
                 with open(path, "rb") as data:
                     tar.addfile(info, data)
-    with open(output, "wb") as raw, gzip.GzipFile("", "wb", 9, raw, mtime=epoch) as packed:
+    # A gzip header with no name and no time: the members carry the time.
+    with open(output, "wb") as raw, gzip.GzipFile("", "wb", 9, raw, mtime=0) as packed:
         packed.write(buffer.getvalue())
 
 

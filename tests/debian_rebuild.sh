@@ -39,7 +39,9 @@ TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root \
   bookworm /dev/null
 
 if ! cmp -s "$scratch/out/$deb" "$dist/$deb"; then
-  command -v diffoscope >/dev/null && diffoscope "$dist/$deb" "$scratch/out/$deb" | head -n 80
+  if command -v diffoscope >/dev/null; then
+    diffoscope "$dist/$deb" "$scratch/out/$deb" | head -n 80 || true
+  fi
   fail "the .deb rebuilt in a clean chroot differs from $dist/$deb"
 fi
 echo "rebuilt from $(basename "$dsc") in a clean bookworm chroot: $deb, byte for byte the same"

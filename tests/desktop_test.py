@@ -61,18 +61,12 @@ def menu(build):
             return found[0] if found else None
         # A Terminal=true entry, as launchers run it: a terminal emulator
         # whose only program is the Exec; -l logs what the window shows.
-        errors = open(os.path.join(work, "xterm.err"), "w+b")
+        errors = tempfile.TemporaryFile()
         terminal = subprocess.Popen(["xterm", "-l", "-lf", log, "-e", *command], env=env,
                                     stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
         try:
-            try:
-                window = wait_for(lambda: visible() or terminal.poll() is not None,
-                                  "the game's window")
-            except Failure as failure:
-                names = [display.xdotool("getwindowname", found, check_status=False)
-                         for found in display.xdotool("search", "--name", ".",
-                                                      check_status=False)]
-                raise Failure("%s; the display's windows: %r" % (failure, names)) from None
+            window = wait_for(lambda: visible() or terminal.poll() is not None,
+                              "the game's window")
             if terminal.poll() is not None:
                 errors.seek(0)
                 raise Failure("xterm ended at once, status %d: %r" % (terminal.returncode,

@@ -45,7 +45,13 @@ packed=$(tar -tzf "$dist/gjeje-$version.tar.gz" | grep -v '/$' | sed "s|^gjeje-$
   LC_ALL=C sort)
 [ "$packed" = "$tracked" ] || fail "the source tarball differs from what git tracks:
 $(diff <(echo "$tracked") <(echo "$packed") 2>/dev/null || echo "$packed")"
-echo "the source tarball holds every tracked file, and nothing else"
+# Bytes 3 to 7 of a gzip header: the flags (a name would set 0x08), then the time.
+[ "$(od -An -tx1 -j3 -N5 "$dist/gjeje-$version.tar.gz" | tr -d ' ')" = 0000000000 ] ||
+  fail "the source tarball's gzip header holds a name or a time"
+times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' | sort -u)
+[ "$times" = "$(date -u -d "@$(cd "$root" && dpkg-parsechangelog -STimestamp)" '+%F %H:%M')" ] ||
+  fail "the source tarball's members are not all of the release's time: $times"
+echo "the source tarball holds every tracked file, and nothing else, all of the release's time"
 
 # Tags of any kind are shown; any tag at all fails.
 lintian --pedantic --info --fail-on error,warning,info,pedantic "$dist/gjeje_$version.dsc" \
@@ -98,7 +104,7 @@ echo "appstreamcli validate --pedantic: no error, and no warning but cid-desktop
 grep -q "<release version=\"$version\" date=\"$(cd "$root" &&
   date -u -d "@$(dpkg-parsechangelog -STimestamp)" +%F)\"/>" "$share/metainfo/gjeje.metainfo.xml" ||
   fail "the AppStream release is not the changelog's"
-head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg" | grep -q '^<?xml' ||
+grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||
   fail "the icon is not an SVG"
 
 # A whole game in an empty root: the program alone, so no C library.
@@ -116,9 +122,9 @@ for processor in x86_64 aarch64; do
   tar -xzf "$tarball" -C "$work/$processor"
   program="$work/$processor/$top/bin/gjeje"
   headers=$(readelf -lhd "$program")
-  echo "$headers" | grep -q 'Type: *DYN' || fail "the $processor program is not position-independent"
-  ! echo "$headers" | grep -q -E 'INTERP|NEEDED' || fail "the $processor program is not static"
-  echo "$headers" | grep -q 'GNU_RELRO' && echo "$headers" | grep -q 'BIND_NOW' ||
+  grep -q 'Type: *DYN' <<<"$headers" || fail "the $processor program is not position-independent"
+  ! grep -q -E 'INTERP|NEEDED' <<<"$headers" || fail "the $processor program is not static"
+  grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
     fail "the $processor program has no full RELRO"
   cp "$program" "$work/$processor-root/gjeje"
   if [ "$processor" = aarch64 ]; then
@@ -143,5 +149,5 @@ done
 echo "both portable programs are static and play a whole game alone in an empty root"
 echo "both portable tarballs carry the C library's licence, copyright and source"
 
-unzip -l "$dist/gjeje-$version-windows-x86_64.zip" | grep -q '/LICENSE.txt$' || fail "no LICENSE.txt in the zip"
+grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
 echo "the licence is in every package"
