@@ -43,6 +43,8 @@ else()
     list(APPEND archive_inputs cmake/glibc-notice.txt.in)
   endif()
 endif()
+# The changelog gives every member its time.
+list(APPEND archive_inputs debian/changelog)
 list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 
 # The installed tree, stripped, packed with the same bytes on every run.

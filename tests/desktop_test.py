@@ -24,6 +24,7 @@ import os
 import pty
 import select
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -183,10 +184,17 @@ def wait(command):
 
 
 SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
+# What each scenario runs, by the Debian package that brings it.
+NEEDS = {"menu": {"Xvfb": "xvfb", "xterm": "xterm", "xdotool": "xdotool"},
+         "shell": {"tmux": "tmux"}, "wait": {"stty": "coreutils"}}
 
 
 def main():
     scenario, *arguments = sys.argv[1:]
+    missing = [package for tool, package in NEEDS[scenario].items() if not shutil.which(tool)]
+    if missing:
+        print("FAIL: this test needs apt-get install %s" % " ".join(missing), file=sys.stderr)
+        return 1
     if scenario == "menu":
         return player.report(menu, *arguments)
     separator, *command = arguments
