@@ -105,13 +105,13 @@ def write_zip(output, top, entries, epoch):
 
 
 def main():
+    source_dir = sys.argv[-1]
+    epoch = source_date_epoch(source_dir)
     if sys.argv[1:2] == ["source"]:
-        output, top, source_dir = sys.argv[2:5]
-        epoch = source_date_epoch(source_dir)
+        output, top = sys.argv[2:4]
         entries = tracked(source_dir)
     else:
-        cmake, build_dir, output, top, source_dir = sys.argv[2:7]
-        epoch = source_date_epoch(source_dir)
+        cmake, build_dir, output, top = sys.argv[2:6]
         tree = os.path.join(build_dir, "archive-stage")
         shutil.rmtree(tree, ignore_errors=True)
         subprocess.run([cmake, "--install", build_dir, "--prefix", tree, "--strip"], check=True,

@@ -1,17 +1,10 @@
 #include "own_console.hpp"
 
 #ifdef _WIN32
+
 #include <windows.h>
 
 #include <array>
-#else
-#include <termios.h>
-#include <unistd.h>
-
-#include <cerrno>
-#endif
-
-#ifdef _WIN32
 
 void hold_own_console() {
   // A console of its own has the game alone attached to it.
@@ -35,6 +28,11 @@ void hold_own_console() {
 }
 
 #else
+
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 void hold_own_console() {
   // A terminal of its own: the game leads its session, the terminal is that

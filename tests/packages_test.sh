@@ -18,6 +18,7 @@ dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 version=$(cd "$root" && dpkg-parsechangelog -SVersion)
+released=$(cd "$root" && dpkg-parsechangelog -STimestamp)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -49,15 +50,15 @@ $(diff <(echo "$tracked") <(echo "$packed") 2>/dev/null || echo "$packed")"
 [ "$(od -An -tx1 -j3 -N5 "$dist/gjeje-$version.tar.gz" | tr -d ' ')" = 0000000000 ] ||
   fail "the source tarball's gzip header holds a name or a time"
 times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' | sort -u)
-[ "$times" = "$(date -u -d "@$(cd "$root" && dpkg-parsechangelog -STimestamp)" '+%F %H:%M')" ] ||
+[ "$times" = "$(date -u -d "@$released" '+%F %H:%M')" ] ||
   fail "the source tarball's members are not all of the release's time: $times"
 echo "the source tarball holds every tracked file, and nothing else, all of the release's time"
 
 # Tags of any kind are shown; any tag at all fails.
-lintian --pedantic --info --fail-on error,warning,info,pedantic "$dist/gjeje_$version.dsc" \
-  "$dist"/gjeje_*.deb 2>/dev/null || fail "lintian finds tags"
-[ -z "$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null)" ] ||
-  fail "lintian prints tags"
+tags=$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
+  fail "lintian failed: $tags"
+[ -z "$tags" ] || fail "lintian prints tags:
+$tags"
 echo "lintian --pedantic: no tag on the source package and both .debs"
 
 expected_deb='./usr/games/gjeje
@@ -101,8 +102,8 @@ report=$(appstreamcli validate --pedantic --no-net --no-color "$share/metainfo/g
 [ "$report" = "W: gjeje:4: cid-desktopapp-is-not-rdns gjeje" ] ||
   fail "appstreamcli validate --pedantic: $report"
 echo "appstreamcli validate --pedantic: no error, and no warning but cid-desktopapp-is-not-rdns"
-grep -q "<release version=\"$version\" date=\"$(cd "$root" &&
-  date -u -d "@$(dpkg-parsechangelog -STimestamp)" +%F)\"/>" "$share/metainfo/gjeje.metainfo.xml" ||
+grep -q "<release version=\"$version\" date=\"$(date -u -d "@$released" +%F)\"/>" \
+  "$share/metainfo/gjeje.metainfo.xml" ||
   fail "the AppStream release is not the changelog's"
 grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||
   fail "the icon is not an SVG"
