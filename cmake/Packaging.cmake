@@ -1,7 +1,8 @@
 # What `cmake --install` puts where, in a plain prefix layout, and the
 # `archive` target that packs it: a .tar.gz on Linux, for Windows a .zip
 # made for players (the .exe, README.txt and LICENSE.txt, with CR LF line
-# ends for Notepad). The Debian package is made by debian/ (make packages).
+# ends for Notepad) and the installer. The Debian package is made by
+# debian/ (make packages).
 
 if(WIN32)
   install(TARGETS gjeje RUNTIME DESTINATION .)
@@ -57,9 +58,23 @@ add_custom_command(
   DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/cmake/archive.py"
   COMMENT "Packing ${archive_file}"
   VERBATIM)
-# The Windows tests play the .exe from the .zip, so there it is always built.
+# The Windows tests play the .exe from the .zip, so there it is always built,
+# and with it the installer, made from the very files the .zip was packed
+# from.
 if(WIN32)
-  add_custom_target(archive ALL DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}")
+  find_program(WIXL wixl REQUIRED)
+  find_program(FAKETIME faketime REQUIRED)
+  set(GJEJE_MSI "${PROJECT_BINARY_DIR}/${archive_top}.msi")
+  add_custom_command(
+    OUTPUT "${GJEJE_MSI}"
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_SOURCE_DIR}/windows/gjeje.wxs"
+            "${PROJECT_BINARY_DIR}/archive-stage" "${PROJECT_BINARY_DIR}/gjeje.ico" ${PROJECT_VERSION}
+            "${GJEJE_MSI}" "${PROJECT_SOURCE_DIR}"
+    DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}" "${PROJECT_SOURCE_DIR}/windows/gjeje.wxs"
+            "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_SOURCE_DIR}/cmake/archive.py"
+    COMMENT "Building ${archive_top}.msi"
+    VERBATIM)
+  add_custom_target(archive ALL DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}" "${GJEJE_MSI}")
 else()
   add_custom_target(archive DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}")
 endif()

@@ -9,7 +9,10 @@
         icoutils' wrestool)
     windows_test.py zip OBJDUMP ARCHIVE.zip FOLDER
         holds gjeje.exe, README.txt and LICENSE.txt in one folder, the texts
-        with CR LF line ends, the program stripped; unpacks it into FOLDER
+        with CR LF line ends, the program stripped; README.txt in UTF-8 with
+        a byte-order mark (Notepad then reads its ë and ç right on every
+        Windows), quoting the game's texts as the game writes them; unpacks
+        it into FOLDER
 """
 import re
 import shutil
@@ -17,6 +20,8 @@ import struct
 import subprocess
 import sys
 import zipfile
+
+import player
 
 SYSTEM = re.compile(r"(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll", re.IGNORECASE)
 PROTECTIONS = ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT")
@@ -68,6 +73,21 @@ def check_exe(objdump, windres, program):
     return failures
 
 
+BOM = b"\xef\xbb\xbf"
+
+
+def check_readme(text):
+    if not text.startswith(BOM):
+        return ["README.txt does not start with a UTF-8 byte-order mark"]
+    try:
+        text.decode("utf-8")
+    except UnicodeDecodeError as error:
+        return ["README.txt is not UTF-8: %s" % error]
+    texts = (player.PROMPT.rstrip(), player.SMALLER, player.BIGGER, b"Ju keni edhe N shance",
+             player.LOSS, player.WIN)
+    return ["README.txt does not quote %r" % quoted for quoted in texts if quoted not in text]
+
+
 def check_zip(objdump, archive, folder):
     failures = []
     with zipfile.ZipFile(archive) as packed:
@@ -80,6 +100,7 @@ def check_zip(objdump, archive, folder):
             text = packed.read(name)
             if text.count(b"\n") != text.count(b"\r\n") or not text.endswith(b"\r\n"):
                 failures.append("%s: not every line ends in CR LF" % name)
+        failures += check_readme(packed.read(expected[1]))
         shutil.rmtree(folder, ignore_errors=True)
         packed.extractall(folder)
     program = "%s/%s/gjeje.exe" % (folder, top)
