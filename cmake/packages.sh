@@ -8,6 +8,7 @@
 #   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz
 #                                  static programs, for any Linux
 #   gjeje-V-windows-x86_64.zip     for Windows players
+#   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
 #   SHA256SUMS                     the sums of all the others
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
@@ -38,7 +39,7 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
 
 # Packed anew, so that nothing from an earlier release lingers.
-rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip
+rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi
 for preset in portable portable-arm64 windows; do
   cmake --build --preset "$preset" --target archive >/dev/null
 done
@@ -69,5 +70,6 @@ cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
   "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
-  "build-windows/gjeje-$version-windows-x86_64.zip" "$dist/"
+  "build-windows/gjeje-$version-windows-x86_64.zip" \
+  "build-windows/gjeje-$version-windows-x86_64.msi" "$dist/"
 (cd "$dist" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)

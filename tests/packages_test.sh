@@ -11,7 +11,7 @@
 #   in an empty root (the aarch64 one with qemu-user beside it), and the
 #   tarball carries the C library's licence, copyright and source;
 # - the licence in every package.
-# The Windows .zip is checked by its own tests.
+# The Windows .zip and installer are checked by their own tests.
 #   bash tests/packages_test.sh DIST
 set -euo pipefail
 dist=$(cd "$1" && pwd)
@@ -25,6 +25,7 @@ trap 'rm -rf "$work"' EXIT
 expected_files="SHA256SUMS
 gjeje-$version-linux-aarch64.tar.gz
 gjeje-$version-linux-x86_64.tar.gz
+gjeje-$version-windows-x86_64.msi
 gjeje-$version-windows-x86_64.zip
 gjeje-$version.tar.gz
 gjeje_$version.dsc
@@ -151,4 +152,6 @@ echo "both portable programs are static and play a whole game alone in an empty 
 echo "both portable tarballs carry the C library's licence, copyright and source"
 
 grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
+grep -q $'\tLICENSE.txt\t' <<<"$(msiinfo export "$dist/gjeje-$version-windows-x86_64.msi" File)" ||
+  fail "no LICENSE.txt in the installer"
 echo "the licence is in every package"
