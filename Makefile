@@ -6,7 +6,7 @@ WERROR := $(if $(CI),ON,OFF)
 CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: play release test asan windows test-windows arm64 test-arm64 portable packages \
+.PHONY: play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
 	distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
@@ -47,6 +47,17 @@ arm64:
 
 test-arm64: arm64
 	ctest --preset arm64
+
+# The game in a browser: build-web/site/, whose index.html plays it, opened
+# from the folder or served by any static host; then its tests, in node and
+# in Chromium, Firefox and WebKit (their tools: npm ci).
+web:
+	cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --build --preset web
+	@echo "The page: build-web/site/index.html"
+
+test-web: web
+	ctest --preset web
 
 # The static programs of the portable Linux tarballs.
 portable:

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <ctime>
 #include <string_view>
 
 #include "texts.hpp"
@@ -61,6 +63,11 @@ std::optional<int> read_guess(std::FILE* in) {
     return static_cast<int>(-std::min(magnitude, cap));
   }
   return static_cast<int>(std::min(magnitude, cap - 1));
+}
+
+int draw_secret() {
+  std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+  return std::rand() % 100 + 1;                           // NOLINT(cert-msc30-c,cert-msc50-cpp)
 }
 
 void play(std::FILE* in, std::FILE* out, int secret) {

@@ -1,8 +1,6 @@
 #include <array>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "game.hpp"
 #include "own_console.hpp"
@@ -25,11 +23,7 @@ int main() {
   static std::array<char, 4096> output_buffer;
   std::setvbuf(stdout, output_buffer.data(), _IOFBF, output_buffer.size());
 
-  // The C runtime's generator, seeded once from the clock, drawn once.
-  std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-  const int secret = std::rand() % 100 + 1;               // NOLINT(cert-msc30-c,cert-msc50-cpp)
-
-  play(stdin, stdout, secret);
+  play(stdin, stdout, draw_secret());
   hold_own_console();
   return 0;
 }

@@ -1,0 +1,197 @@
+"use strict";
+// The page as the game's console. What the game writes goes on the screen
+// as text; the reply is edited in a field at the end of the screen and sent
+// with Enter as the line and its line end, echoed there as a terminal
+// echoes it. The game reads those bytes as it reads a console's: a line
+// sent while the game is still writing waits for its read.
+(() => {
+  const screen = document.getElementById("screen");
+  const reply = document.getElementById("reply");
+  const news = document.getElementById("news");
+  const keypad = document.getElementById("keypad");
+  const newGame = document.getElementById("new-game");
+  const console_ = document.getElementById("console");
+  const encoder = new TextEncoder();
+  const decoder = new TextDecoder();
+  const wasmBinary = Uint8Array.from(atob(gjejeWasm), (c) => c.charCodeAt(0));
+
+  let game = null;
+
+  function keepInView() {
+    window.scrollTo(0, document.documentElement.scrollHeight);
+  }
+
+  // One game: a new start of the program, with nothing kept from the last.
+  function start() {
+    const sent = []; // bytes typed and sent, not yet read by the game
+    let waiting = null; // the game's read, while it waits for a line
+    let heard = ""; // what the game wrote since the last announcement
+    const current = { over: false };
+    game = current;
+
+    screen.textContent = "";
+    news.textContent = "";
+    reply.value = "";
+    reply.hidden = false;
+    console_.append(reply);
+    newGame.hidden = true;
+    keypad.hidden = false;
+    reply.focus();
+
+    function deliver() {
+      if (!waiting || sent.length === 0) {
+        return;
+      }
+      const { view, resolve } = waiting;
+      waiting = null;
+      let count = 0;
+      while (count < view.length && sent.length > 0) {
+        const chunk = sent[0];
+        const taken = Math.min(chunk.length, view.length - count);
+        view.set(chunk.subarray(0, taken), count);
+        count += taken;
+        if (taken === chunk.length) {
+          sent.shift();
+        } else {
+          sent[0] = chunk.subarray(taken);
+        }
+      }
+      resolve(count);
+    }
+
+    // Each turn's new lines, told to a screen reader once the game waits.
+    function announce() {
+      const told = heard.trim();
+      heard = "";
+      if (told) {
+        const line = document.createElement("p");
+        line.textContent = told;
+        news.replaceChildren(line);
+      }
+    }
+
+    current.send = (line) => {
+      screen.append(line + "\n");
+      sent.push(encoder.encode(line + "\n"));
+      keepInView();
+      deliver();
+    };
+
+    createGjeje({
+      wasmBinary,
+      gjeje: {
+        read(view) {
+          return new Promise((resolve) => {
+            waiting = { view, resolve };
+            deliver();
+          });
+        },
+        write(bytes) {
+          const text = decoder.decode(bytes);
+          screen.append(text);
+          if (!heard) {
+            setTimeout(announce);
+          }
+          heard += text;
+          keepInView();
+        },
+        end() {
+          current.over = true;
+          reply.blur();
+          reply.remove();
+          keypad.hidden = true;
+          newGame.hidden = false;
+          keepInView();
+        },
+      },
+    });
+  }
+
+  function send() {
+    if (game && !game.over) {
+      const line = reply.value;
+      reply.value = "";
+      reply.size = 4;
+      game.send(line);
+    }
+  }
+
+  // The field grows with the reply, so that it stays on the prompt's line.
+  reply.addEventListener("input", () => {
+    reply.size = Math.max(4, reply.value.length + 1);
+  });
+  reply.addEventListener("keydown", (event) => {
+    if (event.key === "Enter") {
+      event.preventDefault();
+      send();
+    }
+  });
+
+  // A key pressed anywhere on the page goes to the reply field, and so does
+  // a tap that is not on a control.
+  document.addEventListener("keydown", (event) => {
+    if (game && !game.over && event.target !== reply && event.target.tagName !== "BUTTON") {
+      reply.focus();
+    }
+  });
+  document.addEventListener("click", (event) => {
+    if (game && !game.over && !event.target.closest("button")) {
+      reply.focus();
+    }
+  });
+
+  // On a touch screen the page's own keys type digits, the minus sign and
+  // Enter at once (the phones' number pads lack a minus); "abc" brings up
+  // the system's keyboard for anything else.
+  const coarse = window.matchMedia("(pointer: coarse)");
+  function chooseKeyboard() {
+    reply.inputMode = coarse.matches ? "none" : "text";
+  }
+  coarse.addEventListener("change", chooseKeyboard);
+  chooseKeyboard();
+  keypad.addEventListener("pointerdown", (event) => {
+    if (event.target.closest("button")) {
+      event.preventDefault(); // the reply field keeps the focus
+    }
+  });
+  keypad.addEventListener("click", (event) => {
+    const key = event.target.closest("button")?.dataset.key;
+    if (!key || !game || game.over) {
+      return;
+    }
+    reply.focus();
+    const { selectionStart: from, selectionEnd: to } = reply;
+    if (key === "Enter") {
+      send();
+    } else if (key === "Backspace") {
+      if (from !== to) {
+        reply.setRangeText("", from, to, "end");
+      } else if (from > 0) {
+        reply.setRangeText("", from - 1, from, "end");
+      }
+    } else if (key === "Letters") {
+      reply.inputMode = "text";
+      reply.blur();
+      reply.focus();
+    } else {
+      reply.setRangeText(key, from, to, "end");
+    }
+    reply.dispatchEvent(new Event("input"));
+  });
+
+  newGame.addEventListener("click", start);
+
+  // Served from a host, the page installs as an app and keeps its files for
+  // playing offline; from file:// a browser would refuse both.
+  if (location.protocol.startsWith("http")) {
+    const manifest = document.createElement("link");
+    manifest.rel = "manifest";
+    manifest.href = "manifest.webmanifest";
+    document.head.append(manifest);
+    if ("serviceWorker" in navigator) {
+      navigator.serviceWorker.register("sw.js");
+    }
+  }
+
+  start();
+})();

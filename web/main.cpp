@@ -1,0 +1,49 @@
+// The game's entry on a web page: the same draw and the same turn loop as
+// the console program's, over two streams that the page stands behind. The
+// game reads its replies as a blocking stream, as on a console; Asyncify
+// suspends the WebAssembly while the page waits for a typed line.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <sys/types.h>
+
+#include "game.hpp"
+
+namespace {
+
+// Waits for the bytes that the player has sent (each line with its line
+// end) and copies at most `size` of them; the rest wait for the next read.
+// NOLINTBEGIN: JavaScript, spliced in by emscripten.
+EM_ASYNC_JS(int, wait_for_reply, (char* buffer, int size), {
+  return Module.gjeje.read(HEAPU8.subarray(buffer, buffer + size));
+});
+
+// Puts the game's bytes on the page, as a terminal shows them.
+EM_JS(void, show, (const char* text, int size), {
+  Module.gjeje.write(HEAPU8.slice(text, text + size));
+});
+
+EM_JS(void, game_over, (), { Module.gjeje.end(); });
+// NOLINTEND
+
+ssize_t read_reply(void* /*cookie*/, char* buffer, std::size_t size) {
+  return wait_for_reply(buffer, static_cast<int>(size));
+}
+
+ssize_t write_text(void* /*cookie*/, const char* text, std::size_t size) {
+  show(text, static_cast<int>(size));
+  return static_cast<ssize_t>(size);
+}
+
+}  // namespace
+
+int main() {
+  std::FILE* in = fopencookie(nullptr, "r", {read_reply, nullptr, nullptr, nullptr});
+  std::FILE* out = fopencookie(nullptr, "w", {nullptr, write_text, nullptr, nullptr});
+  if (in == nullptr || out == nullptr) {
+    return 1;
+  }
+  play(in, out, draw_secret());
+  game_over();
+  return 0;
+}

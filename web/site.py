@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""Lays out the page's folder: the page's own files, the game built for the
+web, the icons rendered from the game's drawing, and the service worker
+that keeps them all.
+
+    site.py SOURCE_DIR GJEJE_JS RSVG_CONVERT FOLDER
+
+The WebAssembly beside GJEJE_JS goes into gjeje-wasm.js, as base64 text
+that the page hands to the game: a page opened from file:// can fetch no
+file, but it can load a script.
+
+The worker's list holds every file of FOLDER but itself, and its cache is
+named after their contents, so that a new release replaces the old files.
+"""
+import base64
+import hashlib
+import json
+import os
+import shutil
+import subprocess
+import sys
+
+PAGE = ["index.html", "style.css", "console.js", "manifest.webmanifest"]
+# (file, pixels, margin): the maskable icon keeps the drawing inside the
+# circle that every launcher's mask leaves whole, on the icon's red.
+ICONS = [("icon-192.png", 192, 0), ("icon-512.png", 512, 0), ("icon-maskable-512.png", 512, 52)]
+RED = "#c8102e"
+
+
+def main():
+    source_dir, gjeje_js, rsvg_convert, folder = sys.argv[1:]
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    web = os.path.join(source_dir, "web")
+    for name in PAGE:
+        shutil.copyfile(os.path.join(web, name), os.path.join(folder, name))
+    shutil.copyfile(gjeje_js, os.path.join(folder, "gjeje.js"))
+    with open(os.path.splitext(gjeje_js)[0] + ".wasm", "rb") as wasm:
+        text = base64.b64encode(wasm.read()).decode()
+    with open(os.path.join(folder, "gjeje-wasm.js"), "w", encoding="utf-8") as out:
+        out.write('"use strict";\n// The game, built to WebAssembly, as base64.\n'
+                  'var gjejeWasm = "%s";\n' % text)
+    drawing = os.path.join(source_dir, "desktop", "gjeje.svg")
+    shutil.copyfile(drawing, os.path.join(folder, "icon.svg"))
+    for name, pixels, margin in ICONS:
+        size = pixels - 2 * margin
+        command = [rsvg_convert, "-w", str(size), "-h", str(size), "-o", os.path.join(folder, name)]
+        if margin:
+            command += ["--page-width", str(pixels), "--page-height", str(pixels),
+                        "--left", str(margin), "--top", str(margin), "-b", RED]
+        subprocess.run(command + [drawing], check=True)
+
+    kept = sorted(os.listdir(folder))
+    digest = hashlib.sha256()
+    for name in kept:
+        with open(os.path.join(folder, name), "rb") as data:
+            digest.update(name.encode() + b"\0" + data.read())
+    with open(os.path.join(web, "sw.js.in"), encoding="utf-8") as template:
+        worker = template.read()
+    worker = worker.replace("@CACHE@", "gjeje-" + digest.hexdigest()[:16])
+    worker = worker.replace("@FILES@", json.dumps(["./"] + kept))
+    with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as out:
+        out.write(worker)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
