@@ -8,6 +8,9 @@ import { resolve } from "node:path";
 import { createRequire } from "node:module";
 import { secondsForSecret } from "./clock.mjs";
 
+// Each start of the game listens for the process's errors, as emscripten does.
+process.setMaxListeners(0);
+
 const [gjejeJs, gjejeWasm, dumpJs] = process.argv.slice(2);
 const createGjeje = createRequire(import.meta.url)(resolve(gjejeJs));
 const wasmBinary = readFileSync(gjejeWasm);

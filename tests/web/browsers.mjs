@@ -1,0 +1,212 @@
+// The three browser engines the page is tested in, each behind the same few
+// calls: open a URL, type as a player types (real key events), read the
+// screen. Blink (Chromium) and Gecko (Firefox ESR) through puppeteer-core,
+// WebKit (WebKitGTK's MiniBrowser) through its WebDriver on a virtual
+// display of its own. Every browser the tests start is stopped by them.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import puppeteer from "puppeteer-core";
+import { Builder, Key } from "selenium-webdriver";
+
+export const TIMEOUT = 20000;
+
+// Chromium on this kind of machine: no sandbox as root, and none of its
+// background connections, which a closed network refuses.
+export const CHROMIUM_ARGS = [
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-quic",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+export function launchChromium(options = {}) {
+  return puppeteer.launch({
+    executablePath: "/usr/bin/chromium",
+    headless: true,
+    args: CHROMIUM_ARGS,
+    ...options,
+  });
+}
+
+export class Failure extends Error {}
+
+export function check(condition, message) {
+  if (!condition) {
+    throw new Failure(message);
+  }
+}
+
+export async function waitFor(what, description, timeout = TIMEOUT) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await what();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > deadline) {
+      throw new Failure(`timed out after ${timeout / 1000} s waiting for ${description}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+const SCREEN = "return document.getElementById('screen').textContent";
+
+// A page in puppeteer: Chromium's or Firefox's.
+class PuppeteerPage {
+  constructor(browser, page) {
+    this.browser = browser;
+    this.page = page;
+  }
+
+  async open(url) {
+    await this.page.goto(url);
+  }
+
+  async type(text) {
+    for (const char of text) {
+      if (char === "\n") {
+        await this.page.keyboard.press("Enter");
+      } else if (char === "\b") {
+        await this.page.keyboard.press("Backspace");
+      } else {
+        await this.page.keyboard.type(char);
+      }
+    }
+  }
+
+  screen() {
+    return this.page.evaluate(new Function(SCREEN));
+  }
+
+  async close() {
+    await this.browser.close();
+  }
+}
+
+async function puppeteerPage(browser) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 1024, height: 768 });
+  return new PuppeteerPage(browser, page);
+}
+
+export async function chromium() {
+  return puppeteerPage(await launchChromium());
+}
+
+export async function firefox() {
+  return puppeteerPage(
+    await puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true }),
+  );
+}
+
+// A virtual X display of its own: Xvfb picks a free number and says it.
+export async function virtualDisplay() {
+  const server = spawn("Xvfb", ["-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"], {
+    stdio: ["ignore", "ignore", "ignore", "pipe"],
+  });
+  const number = await new Promise((resolve, reject) => {
+    let said = "";
+    server.stdio[3].on("data", (data) => {
+      said += data;
+      if (said.includes("\n")) {
+        resolve(said.trim());
+      }
+    });
+    server.on("exit", () => reject(new Failure("Xvfb ended before it gave a display")));
+  });
+  return { name: `:${number}`, stop: () => server.kill() };
+}
+
+const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
+
+// WebKit: WebKitWebDriver drives MiniBrowser on its own display.
+class WebKitPage {
+  static async start() {
+    const display = await virtualDisplay();
+    const home = mkdtempSync(join(tmpdir(), "gjeje-webkit-"));
+    const port = 4400 + Math.floor(Math.random() * 1000);
+    const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
+      stdio: "ignore",
+      env: { ...process.env, DISPLAY: display.name, HOME: home, XDG_RUNTIME_DIR: home },
+    });
+    const page = new WebKitPage(display, driver, home);
+    try {
+      page.session = await waitFor(
+        () =>
+          new Builder()
+            .usingServer(`http://127.0.0.1:${port}`)
+            .withCapabilities({
+              browserName: "MiniBrowser",
+              "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+            })
+            .build()
+            .catch(() => null),
+        "WebKitWebDriver to answer",
+      );
+    } catch (error) {
+      await page.close();
+      throw error;
+    }
+    return page;
+  }
+
+  constructor(display, driver, home) {
+    this.display = display;
+    this.driver = driver;
+    this.home = home;
+  }
+
+  async open(url) {
+    await this.session.get(url);
+  }
+
+  async type(text) {
+    const keys = [...text].map((char) => (char === "\n" ? Key.ENTER : char === "\b" ? Key.BACK_SPACE : char));
+    // One key at a time, as a player types, to whatever has the focus.
+    for (const key of keys) {
+      await this.session.actions().sendKeys(key).perform();
+    }
+  }
+
+  screen() {
+    return this.session.executeScript(SCREEN);
+  }
+
+  async close() {
+    if (this.session) {
+      await this.session.quit().catch(() => {});
+    }
+    this.driver.kill();
+    this.display.stop();
+    rmSync(this.home, { recursive: true, force: true });
+  }
+}
+
+export function webkit() {
+  return WebKitPage.start();
+}
+
+export const ENGINES = { chromium, firefox, webkit };
+
+// Runs the test's scenarios and reports them: one line each, then the
+// closing count; status 1 on any failure.
+export async function report(scenarios) {
+  let failed = 0;
+  for (const [name, scenario] of scenarios) {
+    try {
+      await scenario();
+      console.log(`ok: ${name}`);
+    } catch (error) {
+      failed += 1;
+      console.log(`FAIL: ${name}: ${error instanceof Failure ? error.message : error.stack}`);
+    }
+  }
+  console.log(`${scenarios.length - failed} passed, ${failed} failed`);
+  process.exit(failed === 0 && scenarios.length > 0 ? 0 : 1);
+}
