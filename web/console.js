@@ -32,6 +32,7 @@
     screen.textContent = "";
     news.textContent = "";
     reply.value = "";
+    fit();
     reply.hidden = false;
     console_.append(reply);
     newGame.hidden = true;
@@ -87,6 +88,9 @@
           });
         },
         write(bytes) {
+          if (bytes.length === 0) {
+            return;
+          }
           const text = decoder.decode(bytes);
           screen.append(text);
           if (!heard) {
@@ -111,15 +115,17 @@
     if (game && !game.over) {
       const line = reply.value;
       reply.value = "";
-      reply.size = 4;
+      fit();
       game.send(line);
     }
   }
 
-  // The field grows with the reply, so that it stays on the prompt's line.
-  reply.addEventListener("input", () => {
-    reply.size = Math.max(4, reply.value.length + 1);
-  });
+  // The field is as wide as the reply and the caret, no wider, so that a
+  // short reply stays on the prompt's line.
+  function fit() {
+    reply.style.width = `${Math.max(4, reply.value.length) + 1}ch`;
+  }
+  reply.addEventListener("input", fit);
   reply.addEventListener("keydown", (event) => {
     if (event.key === "Enter") {
       event.preventDefault();

@@ -1,0 +1,373 @@
+// The real page in headless Chromium, typed at and tapped as a player does
+// (keyboard and touch events, never calls into the page's code), with the
+// clock fixed so that the game draws a known secret. Screenshots of the
+// desktop and the phone land in SHOTS for a person to look at.
+//   node page.mjs SITE_FOLDER SHOTS
+import { readFileSync, readdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { createRequire } from "node:module";
+import { extname, join, resolve } from "node:path";
+import { pathToFileURL } from "node:url";
+import { check, launchChromium, report, waitFor } from "./browsers.mjs";
+import { secondsForSecret } from "./clock.mjs";
+import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
+
+const [site, shots] = process.argv.slice(2).map((path) => resolve(path));
+const fileUrl = pathToFileURL(join(site, "index.html")).href;
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+
+// A new browser and page: the clock fixed to draw SECRET, every request
+// the page makes recorded.
+async function withPage(secret, scenario, viewport = { width: 1024, height: 768 }) {
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage();
+    await page.setViewport(viewport);
+    await page.evaluateOnNewDocument((ms) => {
+      globalThis.gjejeTestClock = ms;
+      Date.now = () => globalThis.gjejeTestClock;
+    }, secondsForSecret(secret) * 1000);
+    const requests = [];
+    page.on("request", (request) => requests.push(request.url()));
+    const errors = [];
+    page.on("pageerror", (error) => errors.push(error.message));
+    page.on("console", (message) => {
+      if (message.type() === "error") {
+        errors.push(message.text());
+      }
+    });
+    await scenario(page, requests);
+    check(errors.length === 0, `the page reported errors: ${errors.join("; ")}`);
+  } finally {
+    await browser.close();
+  }
+}
+
+function screen(page) {
+  return page.$eval("#screen", (element) => element.textContent);
+}
+
+async function waitForScreen(page, expected, description) {
+  try {
+    await waitFor(async () => (await screen(page)) === expected, description);
+  } catch (error) {
+    error.message += `\nscreen: ${JSON.stringify(await screen(page))}\nexpected: ${JSON.stringify(expected)}`;
+    throw error;
+  }
+}
+
+async function typeLine(page, text) {
+  await page.keyboard.type(text);
+  await page.keyboard.press("Enter");
+}
+
+// What a screen reader was last told: the turn's new lines, once.
+async function checkTold(page, lines) {
+  const told = await page.$$eval("#news > *", (items) => items.map((item) => item.textContent));
+  const live = await page.$eval("#news", (element) => element.getAttribute("aria-live"));
+  check(live === "polite", `the announcements are not a polite live region (aria-live=${live})`);
+  check(
+    told.length === 1 && told[0] === lines.trim(),
+    `a screen reader was told ${JSON.stringify(told)}, expected ${JSON.stringify(lines.trim())}`,
+  );
+}
+
+async function checkAxe(page, when) {
+  for (const scheme of ["light", "dark"]) {
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: scheme }]);
+    if (!(await page.evaluate(() => typeof globalThis.axe === "object"))) {
+      await page.evaluate(axeSource);
+    }
+    const found = await page.evaluate(async () => {
+      // No preload: axe would fetch the style sheets, which file:// forbids.
+      const results = await globalThis.axe.run(document, {
+        preload: false,
+        runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa"] },
+      });
+      return results.violations.map((violation) => `${violation.id} (${violation.nodes.length})`);
+    });
+    check(found.length === 0, `axe-core ${when}, ${scheme}: ${found.join(", ")}`);
+  }
+  await page.emulateMediaFeatures([]);
+}
+
+function checkOwnOrigin(requests, start) {
+  const foreign = requests.filter((url) => !url.startsWith(start));
+  check(requests.length > 0 && foreign.length === 0, `requests beyond ${start}: ${foreign.join(", ")}`);
+}
+
+async function checkReplyField(page) {
+  const focused = await page.evaluate(() => document.activeElement.id);
+  check(focused === "reply", `the reply field does not have the focus at the start (${focused})`);
+  const tree = await page.accessibility.snapshot();
+  const fields = [];
+  const walk = (node) => {
+    if (node.role === "textbox") {
+      fields.push(node.name);
+    }
+    (node.children || []).forEach(walk);
+  };
+  walk(tree);
+  check(fields.length === 1 && fields[0] === "Numri juaj", `the reply fields' names: ${JSON.stringify(fields)}`);
+}
+
+async function newGameByKeyboard(page, secret) {
+  await page.evaluate((ms) => {
+    globalThis.gjejeTestClock = ms;
+  }, secondsForSecret(secret) * 1000);
+  for (let tab = 0; tab < 5 && (await page.evaluate(() => document.activeElement.id)) !== "new-game"; tab += 1) {
+    await page.keyboard.press("Tab");
+  }
+  check((await page.evaluate(() => document.activeElement.id)) === "new-game", "Tab does not reach the new game");
+  await page.keyboard.press("Enter");
+  await waitForScreen(page, PROMPT, "a new game's first prompt");
+}
+
+async function desktopGames() {
+  await withPage(42, async (page, requests) => {
+    await page.goto(fileUrl);
+    await waitForScreen(page, PROMPT, "the first prompt");
+    await checkReplyField(page);
+    await checkAxe(page, "at the start");
+
+    await typeLine(page, "50");
+    let expected = `${PROMPT}50\n${SMALLER}${chances(9)}${PROMPT}`;
+    await waitForScreen(page, expected, "the answer to 50");
+    await checkTold(page, `${SMALLER}${chances(9)}${PROMPT}`);
+    await checkAxe(page, "in the middle");
+
+    // Several numbers on a line, typed with an edit.
+    await page.keyboard.type("10 60 43");
+    await page.keyboard.press("Backspace");
+    await typeLine(page, "2");
+    const last = `${BIGGER}${chances(8)}${PROMPT}${SMALLER}${chances(7)}${PROMPT}${WIN}`;
+    expected += `10 60 42\n${last}`;
+    await waitForScreen(page, expected, "the win");
+    await checkTold(page, last);
+    await checkAxe(page, "at the win");
+    await page.screenshot({ path: join(shots, "desktop.png") });
+    await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
+    await page.screenshot({ path: join(shots, "desktop-dark.png") });
+    await page.emulateMediaFeatures([]);
+
+    // The ending stays; typing changes nothing.
+    await typeLine(page, "42");
+    await new Promise((done) => setTimeout(done, 300));
+    check((await screen(page)) === expected, "typing after the win changed the screen");
+
+    // A new game by keyboard alone: a new draw, nothing kept.
+    await newGameByKeyboard(page, 7);
+    await typeLine(page, "");
+    await typeLine(page, "abc");
+    expected = `${PROMPT}\nabc\n${BIGGER}${chances(9)}`;
+    for (let left = 8; left >= 1; left -= 1) {
+      expected += `${PROMPT}${BIGGER}${chances(left)}`;
+    }
+    expected += `${PROMPT}${LOSS}`;
+    await waitForScreen(page, expected, "the loss after an empty line and letters");
+    await checkAxe(page, "at the loss");
+    await newGameByKeyboard(page, 7);
+    await typeLine(page, "7");
+    await waitForScreen(page, `${PROMPT}7\n${WIN}`, "a right first guess of the new secret");
+    checkOwnOrigin(requests, pathToFileURL(site).href + "/");
+  });
+}
+
+// Lines typed before the game has written anything wait for its reads, and
+// show where they were typed, as on a terminal.
+async function linesTypedAhead() {
+  await withPage(42, async (page) => {
+    await page.evaluateOnNewDocument(() => {
+      const instantiate = WebAssembly.instantiate;
+      const held = new Promise((release) => {
+        globalThis.gjejeTestRelease = release;
+      });
+      WebAssembly.instantiate = (...args) => held.then(() => instantiate(...args));
+    });
+    await page.goto(fileUrl);
+    await typeLine(page, "30");
+    await typeLine(page, "60");
+    check((await screen(page)) === "30\n60\n", `typed ahead: ${JSON.stringify(await screen(page))}`);
+    await page.evaluate(() => globalThis.gjejeTestRelease());
+    await waitForScreen(
+      page,
+      `30\n60\n${PROMPT}${BIGGER}${chances(9)}${PROMPT}${SMALLER}${chances(8)}${PROMPT}`,
+      "the answers to the lines typed ahead",
+    );
+  });
+}
+
+async function tap(page, selector) {
+  const box = await (await page.$(selector)).boundingBox();
+  check(box, `${selector} is not on the screen`);
+  await page.touchscreen.tap(box.x + box.width / 2, box.y + box.height / 2);
+}
+
+async function phone() {
+  const viewport = { width: 360, height: 740, isMobile: true, hasTouch: true, deviceScaleFactor: 2 };
+  await withPage(
+    42,
+    async (page) => {
+      await page.goto(fileUrl);
+      await waitForScreen(page, PROMPT, "the first prompt");
+      check(await page.evaluate(() => matchMedia("(pointer: coarse)").matches), "no touch screen emulated");
+      check(await page.$eval("#keypad", (keys) => keys.offsetParent !== null), "no keys of the page's own");
+      check((await page.$eval("#reply", (field) => field.inputMode)) === "none", "the system keyboard would cover the keys");
+      // A tap anywhere brings the reply field back.
+      await page.evaluate(() => document.activeElement.blur());
+      await tap(page, "h1");
+      check((await page.evaluate(() => document.activeElement.id)) === "reply", "a tap does not focus the reply field");
+      for (const key of ["-", "1", "Backspace", "Backspace", "4", "2"]) {
+        await tap(page, `#keypad [data-key="${key}"]`);
+      }
+      check((await page.$eval("#reply", (field) => field.value)) === "42", "the keys do not type 42");
+      await page.screenshot({ path: join(shots, "phone.png") });
+      await tap(page, '#keypad [data-key="Enter"]');
+      await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win typed with the page's keys");
+      await page.screenshot({ path: join(shots, "phone-won.png") });
+    },
+    viewport,
+  );
+  // Letters too: "abc" brings up the system's keyboard, whose keys reach the game.
+  await withPage(
+    42,
+    async (page) => {
+      await page.goto(fileUrl);
+      await waitForScreen(page, PROMPT, "the first prompt");
+      await tap(page, '#keypad [data-key="Letters"]');
+      check((await page.$eval("#reply", (field) => field.inputMode)) === "text", "abc does not ask for the system's keyboard");
+      await typeLine(page, "ab");
+      await waitFor(async () => (await screen(page)).endsWith(LOSS), "the loss after letters");
+    },
+    viewport,
+  );
+}
+
+// On a 320 px screen, a prompt and a reply of four characters share a line;
+// neither there nor at 200% zoom does the page scroll sideways.
+async function narrowScreens() {
+  for (const viewport of [
+    { width: 320, height: 640, isMobile: true, hasTouch: true },
+    { width: 640, height: 480, deviceScaleFactor: 2 },
+  ]) {
+    await withPage(
+      42,
+      async (page) => {
+        await page.goto(fileUrl);
+        await waitForScreen(page, PROMPT, "the first prompt");
+        await typeLine(page, "1000");
+        await waitFor(async () => (await screen(page)).endsWith(PROMPT), "the second prompt");
+        await page.keyboard.type("-100");
+        const layout = await page.evaluate(() => {
+          const text = document.getElementById("screen").lastChild;
+          const range = document.createRange();
+          range.setStart(text, text.length - 1);
+          range.setEnd(text, text.length);
+          const prompt = range.getBoundingClientRect();
+          const reply = document.getElementById("reply").getBoundingClientRect();
+          const box = document.getElementById("console").getBoundingClientRect();
+          return {
+            sameLine: Math.abs(prompt.bottom - reply.bottom) < prompt.height / 2,
+            inside: reply.right <= box.right,
+            sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+          };
+        });
+        const size = `${viewport.width} px`;
+        check(!layout.sideways, `the page scrolls sideways at ${size}`);
+        if (viewport.width === 320) {
+          check(layout.sameLine && layout.inside, `at ${size} the reply does not stay on the prompt's line`);
+          await page.screenshot({ path: join(shots, "phone-320.png") });
+        }
+      },
+      viewport,
+    );
+  }
+}
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
+  ".js": "text/javascript",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+};
+
+// A static host that serves the folder under a path of its own.
+async function host(prefix) {
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    const name = path === prefix ? "index.html" : path.slice(prefix.length);
+    if (!path.startsWith(prefix) || name.includes("/") || !readdirSync(site).includes(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    response.writeHead(200, { "Content-Type": TYPES[extname(name)] || "application/octet-stream" });
+    response.end(readFileSync(join(site, name)));
+  });
+  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+  return {
+    url: `http://127.0.0.1:${server.address().port}${prefix}`,
+    stop: () => new Promise((closed) => server.close(closed)),
+    server,
+  };
+}
+
+async function servedThenOffline() {
+  const served = await host("/games/gjeje/");
+  let stopped = false;
+  try {
+    await withPage(42, async (page, requests) => {
+      await page.goto(served.url);
+      await waitForScreen(page, PROMPT, "the first prompt");
+      await typeLine(page, "30");
+      await waitForScreen(page, `${PROMPT}30\n${BIGGER}${chances(9)}${PROMPT}`, "the answer to 30");
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      const kept = await page.evaluate(async () => {
+        const names = await caches.keys();
+        const cache = await caches.open(names[0]);
+        return { names, urls: (await cache.keys()).map((request) => request.url) };
+      });
+      const expected = ["", ...readdirSync(site).filter((name) => name !== "sw.js")].map((name) => served.url + name);
+      check(kept.names.length === 1, `caches: ${kept.names}`);
+      const missing = expected.filter((url) => !kept.urls.includes(url));
+      check(missing.length === 0, `the worker does not keep ${missing.join(", ")}`);
+
+      const client = await page.createCDPSession();
+      const { installabilityErrors } = await client.send("Page.getInstallabilityErrors");
+      check(installabilityErrors.length === 0, `not installable: ${JSON.stringify(installabilityErrors)}`);
+      check((await page.cookies()).length === 0, "the page set a cookie");
+      const stored = await page.evaluate(async () => ({
+        local: localStorage.length,
+        session: sessionStorage.length,
+        databases: (await indexedDB.databases()).length,
+      }));
+      check(
+        stored.local === 0 && stored.session === 0 && stored.databases === 0,
+        `the page stored ${JSON.stringify(stored)}`,
+      );
+      checkOwnOrigin(requests, served.url);
+
+      // The host gone and the browser's cache off: the worker serves it all.
+      await served.stop();
+      stopped = true;
+      await page.setCacheEnabled(false);
+      await page.reload();
+      await waitForScreen(page, PROMPT, "the first prompt, offline");
+      await typeLine(page, "42");
+      await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win, offline");
+    });
+  } finally {
+    if (!stopped) {
+      await served.stop();
+    }
+  }
+}
+
+await report([
+  ["from file://: both endings, every kind of reply, a new game, the live region, axe-core", desktopGames],
+  ["lines typed ahead wait their turn", linesTypedAhead],
+  ["a phone: a tap, the page's keys, Enter; letters from the system's keyboard", phone],
+  ["320 px and 200% zoom", narrowScreens],
+  ["from http://127.0.0.1 under a sub-path: installable, kept, then offline", servedThenOffline],
+]);
