@@ -364,7 +364,38 @@ async function servedThenOffline() {
   }
 }
 
+// The folder as a static host or a portal takes it: small, relative URLs
+// only, and a security policy that lets in nothing but its own files and
+// what WebAssembly needs.
+async function folder() {
+  const sizes = Object.fromEntries(readdirSync(site).map((name) => [name, readFileSync(join(site, name)).length]));
+  const code = Object.entries(sizes)
+    .filter(([name]) => /\.(html|css|js)$/.test(name))
+    .reduce((sum, [, size]) => sum + size, 0);
+  const all = Object.values(sizes).reduce((sum, size) => sum + size, 0);
+  check(code <= 100 * 1024, `the page's code is ${code} bytes, over 100 KB`);
+  check(all <= 150 * 1024, `the folder is ${all} bytes, over 150 KB`);
+  const html = readFileSync(join(site, "index.html"), "utf8");
+  const policy = html.match(/http-equiv="Content-Security-Policy" content="([^"]*)"/);
+  check(policy, "no Content-Security-Policy");
+  check(
+    policy[1] ===
+      "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
+        "manifest-src 'self'; connect-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'",
+    `the policy allows more: ${policy[1]}`,
+  );
+  check(!/<script(?![^>]*\ssrc=)[^>]*>/.test(html) && !/\son[a-z]+=/.test(html), "an inline script in index.html");
+  const urls = [...html.matchAll(/\s(?:src|href)="([^"]*)"/g)].map((found) => found[1]);
+  const manifest = JSON.parse(readFileSync(join(site, "manifest.webmanifest"), "utf8"));
+  urls.push(manifest.start_url, manifest.scope, ...manifest.icons.map((icon) => icon.src));
+  const absolute = urls.filter((url) => /^([a-z]+:|\/)/i.test(url));
+  check(absolute.length === 0, `URLs that are not relative: ${absolute.join(", ")}`);
+  check(urls.every((url) => url === "./" || sizes[url] !== undefined), `links to missing files: ${urls}`);
+  console.log(`the page's code: ${code} bytes; the folder: ${all} bytes`);
+}
+
 await report([
+  ["the folder: its size, relative URLs, the security policy", folder],
   ["from file://: both endings, every kind of reply, a new game, the live region, axe-core", desktopGames],
   ["lines typed ahead wait their turn", linesTypedAhead],
   ["a phone: a tap, the page's keys, Enter; letters from the system's keyboard", phone],
