@@ -68,8 +68,8 @@ portable:
 
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
-# .zip and SHA256SUMS.
-packages: portable windows
+# .zip and installer, the web page's .zip and SHA256SUMS.
+packages: portable windows web
 	sh cmake/packages.sh dist
 
 # The release's own checks, on what `make packages` left in dist/: the

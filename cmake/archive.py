@@ -11,7 +11,9 @@ strip writes into a Windows program included.
         every file that git tracks in SOURCE_DIR, as the work tree holds it:
         the release's source
 
-Every member goes under the folder TOP.
+Every member goes under the folder TOP; a zip's TOP may be ".", for
+members at the top of the archive (a web page's index.html, as static
+hosts and game portals take it).
 """
 import email.utils
 import gzip
@@ -88,10 +90,12 @@ def write_tar_gz(output, top, entries, epoch):
 
 def write_zip(output, top, entries, epoch):
     stamp = time.gmtime(max(epoch, ZIP_EPOCH))[:6]
+    folder = [] if top == "." else [(top, None, 0o755)]
     with zipfile.ZipFile(output, "w", zipfile.ZIP_DEFLATED, compresslevel=9) as archive:
-        for name, path, mode in [(top, None, 0o755)] + entries:
+        for name, path, mode in folder + entries:
             is_folder = path is None or os.path.isdir(path)
-            member = (name if path is None else "%s/%s" % (top, name)) + ("/" if is_folder else "")
+            member = name if path is None or top == "." else "%s/%s" % (top, name)
+            member += "/" if is_folder else ""
             info = zipfile.ZipInfo(member, stamp)
             info.create_system = 3  # Unix, so that the modes below hold
             info.external_attr = ((0o040000 if is_folder else 0o100000) | mode) << 16

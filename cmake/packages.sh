@@ -9,7 +9,9 @@
 #                                  static programs, for any Linux
 #   gjeje-V-windows-x86_64.zip     for Windows players
 #   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
+#   gjeje-V-web.zip                the page that plays it in a browser
 #   SHA256SUMS                     the sums of all the others
+# (`make packages` builds the web page first too.)
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
@@ -39,8 +41,9 @@ SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
 
 # Packed anew, so that nothing from an earlier release lingers.
-rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi
-for preset in portable portable-arm64 windows; do
+rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
+  build-web/gjeje-*.zip
+for preset in portable portable-arm64 windows web; do
   cmake --build --preset "$preset" --target archive >/dev/null
 done
 
@@ -71,5 +74,5 @@ cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
   "build-windows/gjeje-$version-windows-x86_64.zip" \
-  "build-windows/gjeje-$version-windows-x86_64.msi" "$dist/"
+  "build-windows/gjeje-$version-windows-x86_64.msi" "build-web/gjeje-$version-web.zip" "$dist/"
 (cd "$dist" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)

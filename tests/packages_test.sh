@@ -11,7 +11,10 @@
 #   in an empty root (the aarch64 one with qemu-user beside it), and the
 #   tarball carries the C library's licence, copyright and source;
 # - the licence in every package.
-# The Windows .zip and installer are checked by their own tests.
+# - the web page's .zip holds the page's folder at its top, and the
+#   licences of the game and of the code emscripten put in it.
+# The Windows .zip and installer, and the page itself, are checked by their
+# own tests.
 #   bash tests/packages_test.sh DIST
 set -euo pipefail
 dist=$(cd "$1" && pwd)
@@ -25,6 +28,7 @@ trap 'rm -rf "$work"' EXIT
 expected_files="SHA256SUMS
 gjeje-$version-linux-aarch64.tar.gz
 gjeje-$version-linux-x86_64.tar.gz
+gjeje-$version-web.zip
 gjeje-$version-windows-x86_64.msi
 gjeje-$version-windows-x86_64.zip
 gjeje-$version.tar.gz
@@ -152,6 +156,11 @@ echo "both portable programs are static and play a whole game alone in an empty 
 echo "both portable tarballs carry the C library's licence, copyright and source"
 
 grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
+web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
+[ "$web" = "LICENSE THIRD-PARTY.txt console.js gjeje-wasm.js gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||
+  fail "the web page's zip holds $web"
+unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
+  fail "the web page's zip lacks the C library's notice"
 grep -q $'\tLICENSE.txt\t' <<<"$(msiinfo export "$dist/gjeje-$version-windows-x86_64.msi" File)" ||
   fail "no LICENSE.txt in the installer"
 echo "the licence is in every package"
