@@ -157,7 +157,7 @@ echo "both portable tarballs carry the C library's licence, copyright and source
 
 grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
 web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
-[ "$web" = "LICENSE THIRD-PARTY.txt console.js gjeje-wasm.js gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||
+[ "$web" = "LICENSE THIRD-PARTY.txt gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||
   fail "the web page's zip holds $web"
 unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
   fail "the web page's zip lacks the C library's notice"

@@ -1,10 +1,10 @@
-"use strict";
 // The page as the game's console. What the game writes goes on the screen
 // as text; the reply is edited in a field at the end of the screen and sent
 // with Enter as the line and its line end, echoed there as a terminal
 // echoes it. The game reads those bytes as it reads a console's: a line
 // sent while the game is still writing waits for its read.
 (() => {
+  "use strict";
   const screen = document.getElementById("screen");
   const reply = document.getElementById("reply");
   const news = document.getElementById("news");
@@ -13,12 +13,40 @@
   const console_ = document.getElementById("console");
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
-  const wasmBinary = Uint8Array.from(atob(gjejeWasm), (c) => c.charCodeAt(0));
+  // The game's WebAssembly, compiled once for every game of the page: from
+  // file:// nothing can be fetched, so it comes as base64 text (gjejeWasm,
+  // in the same script). Compiled at once, it starts as soon as the page
+  // has been read.
+  function decoded(base64) {
+    if (Uint8Array.fromBase64) {
+      return Uint8Array.fromBase64(base64);
+    }
+    const text = atob(base64);
+    const bytes = new Uint8Array(text.length);
+    for (let at = 0; at < text.length; at += 1) {
+      bytes[at] = text.charCodeAt(at);
+    }
+    return bytes;
+  }
+  const compiled = new WebAssembly.Module(decoded(gjejeWasm));
+  function instantiateWasm(imports, receive) {
+    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+    return {};
+  }
 
   let game = null;
 
+  // The newest line in view, once a frame: asked at each write, the page's
+  // layout would be worked out again for every one.
+  let scrolling = false;
   function keepInView() {
-    window.scrollTo(0, document.documentElement.scrollHeight);
+    if (!scrolling) {
+      scrolling = true;
+      requestAnimationFrame(() => {
+        scrolling = false;
+        window.scrollTo(0, document.documentElement.scrollHeight);
+      });
+    }
   }
 
   // One game: a new start of the program, with nothing kept from the last.
@@ -37,7 +65,6 @@
     console_.append(reply);
     newGame.hidden = true;
     keypad.hidden = false;
-    reply.focus();
 
     function deliver() {
       if (!waiting || sent.length === 0) {
@@ -79,7 +106,7 @@
     };
 
     createGjeje({
-      wasmBinary,
+      instantiateWasm,
       gjeje: {
         read(view) {
           return new Promise((resolve) => {
@@ -109,6 +136,9 @@
         },
       },
     });
+    // Focused once the first screen is up, so that typing works at once
+    // without holding back that screen: focusing lays the page out.
+    requestAnimationFrame(() => setTimeout(() => reply.focus()));
   }
 
   function send() {

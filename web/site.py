@@ -5,9 +5,11 @@ that keeps them all.
 
     site.py SOURCE_DIR GJEJE_JS RSVG_CONVERT FOLDER
 
-The WebAssembly beside GJEJE_JS goes into gjeje-wasm.js, as base64 text
-that the page hands to the game: a page opened from file:// can fetch no
-file, but it can load a script.
+The page's one script, gjeje.js, is three parts: the WebAssembly beside
+GJEJE_JS as base64 text (a page opened from file:// can fetch no file, but
+it can load a script), emscripten's GJEJE_JS that starts it, and the
+page's own console.js. One script, not three: each file the page waits for
+delays its first prompt.
 
 The worker's list holds every file of FOLDER but itself, and its cache is
 named after their contents, so that a new release replaces the old files.
@@ -20,7 +22,7 @@ import shutil
 import subprocess
 import sys
 
-PAGE = ["index.html", "style.css", "console.js", "manifest.webmanifest"]
+PAGE = ["index.html", "style.css", "manifest.webmanifest"]
 # (file, pixels, margin): the maskable icon keeps the drawing inside the
 # circle that every launcher's mask leaves whole, on the icon's red.
 ICONS = [("icon-192.png", 192, 0), ("icon-512.png", 512, 0), ("icon-maskable-512.png", 512, 52)]
@@ -34,12 +36,15 @@ def main():
     web = os.path.join(source_dir, "web")
     for name in PAGE:
         shutil.copyfile(os.path.join(web, name), os.path.join(folder, name))
-    shutil.copyfile(gjeje_js, os.path.join(folder, "gjeje.js"))
     with open(os.path.splitext(gjeje_js)[0] + ".wasm", "rb") as wasm:
         text = base64.b64encode(wasm.read()).decode()
-    with open(os.path.join(folder, "gjeje-wasm.js"), "w", encoding="utf-8") as out:
-        out.write('"use strict";\n// The game, built to WebAssembly, as base64.\n'
-                  'var gjejeWasm = "%s";\n' % text)
+    with open(gjeje_js, encoding="utf-8") as glue, \
+            open(os.path.join(web, "console.js"), encoding="utf-8") as page:
+        script = ("// gjeje: the game built to WebAssembly, as base64; emscripten's start of it;\n"
+                  "// the page's console.\nvar gjejeWasm = \"%s\";\n%s\n%s" %
+                  (text, glue.read().strip(), page.read()))
+    with open(os.path.join(folder, "gjeje.js"), "w", encoding="utf-8") as out:
+        out.write(script)
     drawing = os.path.join(source_dir, "desktop", "gjeje.svg")
     shutil.copyfile(drawing, os.path.join(folder, "icon.svg"))
     for name, pixels, margin in ICONS:

@@ -97,8 +97,10 @@ function checkOwnOrigin(requests, start) {
 }
 
 async function checkReplyField(page) {
-  const focused = await page.evaluate(() => document.activeElement.id);
-  check(focused === "reply", `the reply field does not have the focus at the start (${focused})`);
+  await waitFor(
+    async () => (await page.evaluate(() => document.activeElement.id)) === "reply",
+    "the reply field to have the focus at the start",
+  );
   const tree = await page.accessibility.snapshot();
   const fields = [];
   const walk = (node) => {
