@@ -4,6 +4,9 @@
 # Warnings are errors under CI.
 WERROR := $(if $(CI),ON,OFF)
 CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
+# The web entry is formatted with the rest; clang-tidy reads it through the
+# web build's compile commands, with emscripten's headers and target.
+WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
 .PHONY: play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
@@ -94,25 +97,32 @@ fuzz:
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
 
-# Every benchmark, as one table (needs hyperfine and Google Benchmark).
-bench:
+# Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
+# the page Chromium and npm ci's puppeteer-core).
+bench: web
 	cmake --preset bench
 	cmake --build --preset bench
-	python3 bench/run.py build-bench
+	python3 bench/run.py build-bench build-web/site
 
 format:
-	clang-format -i $(CXX_SOURCES) $(CXX_HEADERS)
+	clang-format -i $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 format-check:
-	clang-format --dry-run -Werror $(CXX_SOURCES) $(CXX_HEADERS)
+	clang-format --dry-run -Werror $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 # Every C++ file that `make format` formats; the headers through the files
 # that include them. clang-tidy's own counts go to build-tidy/clang-tidy.log.
+EM_SYSROOT := /usr/share/emscripten/cache/sysroot
+EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
+	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
 tidy:
 	cmake --preset tidy >/dev/null
+	cmake --preset web >/dev/null
 	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
 		|| { cat build-tidy/clang-tidy.log; exit 1; }
-	@echo "clang-tidy: no warning in $(words $(CXX_SOURCES)) files"
+	@clang-tidy -p build-web --quiet $(EM_TIDY_ARGS) $(WEB_SOURCES) 2>build-web/clang-tidy.log \
+		|| { cat build-web/clang-tidy.log; exit 1; }
+	@echo "clang-tidy: no warning in $(words $(CXX_SOURCES) $(WEB_SOURCES)) files"
 
 clean:
 	rm -rf build build-* dist

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Runs every benchmark of the game and prints one Markdown table.
 
-    bench/run.py BUILD_DIR        (make bench)
+    bench/run.py BUILD_DIR [SITE]     (make bench)
 
 - a whole ten-turn game fed from a file, against `cat` of the same file,
   timed by hyperfine in alternated rounds;
 - a reply of 100 million digits, and one of 100 million blanks before a
   number, against scanf_once (one scanf("%d") of the C runtime): time by
   hyperfine, peak resident set by /usr/bin/time -v;
-- the reader on in-memory replies (Google Benchmark), in bytes per second.
+- the reader on in-memory replies (Google Benchmark), in bytes per second;
+- the web page in SITE (build-web/site), from file:// in Chromium: the time
+  from navigation to the first prompt on screen, against a blank page from
+  the same folder, in alternated rounds (bench/web_bench.mjs).
 """
 import json
 import os
@@ -22,6 +25,7 @@ ROUNDS = 30          # alternated hyperfine rounds for the game against cat
 RUNS_PER_ROUND = 10
 LONG = 100_000_000   # bytes in a long reply
 MIB = 1024 * 1024
+WEB_ROUNDS = 40      # alternated page loads, the game's and a blank page's
 
 
 def hyperfine(commands, runs, warmup):
@@ -93,6 +97,13 @@ def reader(reader_bench):
     return [(b["name"], b["bytes_per_second"]) for b in json.loads(run.stdout)["benchmarks"]]
 
 
+def web_start(site):
+    here = os.path.dirname(os.path.abspath(__file__))
+    run = subprocess.run(["node", os.path.join(here, "web_bench.mjs"), site, str(WEB_ROUNDS)],
+                         check=True, capture_output=True, text=True)
+    return json.loads(run.stdout)
+
+
 def machine():
     model = "unknown processor"
     with open("/proc/cpuinfo") as cpuinfo:
@@ -111,6 +122,7 @@ def verdict(ok):
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build-bench"
+    site = sys.argv[2] if len(sys.argv) > 2 else "build-web/site"
     game = os.path.abspath(os.path.join(build, "gjeje"))
     comparator = os.path.abspath(os.path.join(build, "scanf_once"))
     reader_bench = os.path.abspath(os.path.join(build, "reader_bench"))
@@ -118,6 +130,7 @@ def main():
         ratio = game_against_cat(game, work)
         longs = long_replies(game, comparator, work)
     speeds = reader(reader_bench)
+    web = web_start(site)
 
     print("Machine: %s" % machine())
     print()
@@ -134,6 +147,10 @@ def main():
               % (name, game_peak / MIB, comparator_peak / MIB, verdict(game_peak <= 8 * MIB)))
     for name, speed in speeds:
         print("| reader, in memory: `%s` | %.0f MB/s | | | | |" % (name, speed / 1e6))
+    print("| the page from file:// in Chromium: navigation to the first prompt on screen, "
+          "against a blank page (median of %d alternated rounds) | %.0f ms | %.0f ms | %.2f | "
+          "at most 1.5 | %s |" % (web["rounds"], web["game"], web["blank"], web["ratio"],
+                                  verdict(web["ratio"] <= 1.5)))
 
 
 if __name__ == "__main__":

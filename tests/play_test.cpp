@@ -18,7 +18,6 @@ void PrintTo(const Game& game, std::ostream* os) {
 namespace {
 
 using transcripts::Game;
-using transcripts::prompt;
 using transcripts::repeated;
 using transcripts::win;
 

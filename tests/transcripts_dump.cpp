@@ -30,7 +30,9 @@ std::string quoted(const std::string& bytes) {
 int main() {
   for (const auto& game : transcripts::games()) {
     std::printf("{\"name\": %s, \"secret\": %d, \"input\": %s, \"transcript\": %s}\n",
-                quoted(game.name).c_str(), game.secret, quoted(game.input).c_str(),
+                quoted(game.name).c_str(),
+                game.secret,
+                quoted(game.input).c_str(),
                 quoted(game.transcript).c_str());
   }
   return 0;

@@ -4,8 +4,8 @@
 // suspends the WebAssembly while the page waits for a typed line.
 #include <emscripten.h>
 
-#include <cstdio>
 #include <sys/types.h>
+#include <cstdio>
 
 #include "game.hpp"
 
@@ -13,18 +13,14 @@ namespace {
 
 // Waits for the bytes that the player has sent (each line with its line
 // end) and copies at most `size` of them; the rest wait for the next read.
-// NOLINTBEGIN: JavaScript, spliced in by emscripten.
-EM_ASYNC_JS(int, wait_for_reply, (char* buffer, int size), {
-  return Module.gjeje.read(HEAPU8.subarray(buffer, buffer + size));
-});
+EM_ASYNC_JS(int, wait_for_reply, (char* buffer, int size),
+            { return Module.gjeje.read(HEAPU8.subarray(buffer, buffer + size)); });
 
 // Puts the game's bytes on the page, as a terminal shows them.
-EM_JS(void, show, (const char* text, int size), {
-  Module.gjeje.write(HEAPU8.slice(text, text + size));
-});
+EM_JS(void, show, (const char* text, int size),
+      { Module.gjeje.write(HEAPU8.slice(text, text + size)); });
 
 EM_JS(void, game_over, (), { Module.gjeje.end(); });
-// NOLINTEND
 
 ssize_t read_reply(void* /*cookie*/, char* buffer, std::size_t size) {
   return wait_for_reply(buffer, static_cast<int>(size));
