@@ -61,7 +61,6 @@
     news.textContent = "";
     reply.value = "";
     fit();
-    reply.hidden = false;
     console_.append(reply);
     newGame.hidden = true;
     keypad.hidden = false;

@@ -55,6 +55,16 @@ export async function waitFor(what, description, timeout = TIMEOUT) {
   }
 }
 
+// Waits until READ() gives the whole screen EXPECTED; a failure shows both.
+export async function waitForScreen(read, expected, description) {
+  try {
+    await waitFor(async () => (await read()) === expected, description);
+  } catch (error) {
+    error.message += `\nscreen: ${JSON.stringify(await read())}\nexpected: ${JSON.stringify(expected)}`;
+    throw error;
+  }
+}
+
 const SCREEN = "return document.getElementById('screen').textContent";
 
 // A page in puppeteer: Chromium's or Firefox's.

@@ -4,7 +4,7 @@
 //   node engines.mjs SITE_FOLDER [ENGINE...]
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { ENGINES, check, report, waitFor } from "./browsers.mjs";
+import { ENGINES, check, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
 const [site, ...chosen] = process.argv.slice(2);
@@ -14,7 +14,7 @@ async function played(engine, game) {
   const browser = await ENGINES[engine]();
   try {
     await browser.open(page);
-    await waitFor(async () => (await browser.screen()) === PROMPT, "the first prompt");
+    await waitForScreen(browser, PROMPT, "the first prompt");
     await game(browser);
   } finally {
     await browser.close();
@@ -22,10 +22,7 @@ async function played(engine, game) {
 }
 
 function waitForScreen(browser, expected, description) {
-  return waitFor(async () => (await browser.screen()) === expected, description).catch(async (error) => {
-    error.message += `\nscreen: ${JSON.stringify(await browser.screen())}\nexpected: ${JSON.stringify(expected)}`;
-    throw error;
-  });
+  return waitForWhole(() => browser.screen(), expected, description);
 }
 
 // 0 is below every secret, so this game's screen is known in advance.

@@ -8,7 +8,7 @@ import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { extname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { check, launchChromium, report, waitFor } from "./browsers.mjs";
+import { check, launchChromium, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
@@ -47,13 +47,14 @@ function screen(page) {
   return page.$eval("#screen", (element) => element.textContent);
 }
 
-async function waitForScreen(page, expected, description) {
-  try {
-    await waitFor(async () => (await screen(page)) === expected, description);
-  } catch (error) {
-    error.message += `\nscreen: ${JSON.stringify(await screen(page))}\nexpected: ${JSON.stringify(expected)}`;
-    throw error;
-  }
+function waitForScreen(page, expected, description) {
+  return waitForWhole(() => screen(page), expected, description);
+}
+
+// Opens the page at URL and waits for the game's first prompt.
+async function open(page, url) {
+  await page.goto(url);
+  await waitForScreen(page, PROMPT, "the first prompt");
 }
 
 async function typeLine(page, text) {
@@ -127,8 +128,7 @@ async function newGameByKeyboard(page, secret) {
 
 async function desktopGames() {
   await withPage(42, async (page, requests) => {
-    await page.goto(fileUrl);
-    await waitForScreen(page, PROMPT, "the first prompt");
+    await open(page, fileUrl);
     await checkReplyField(page);
     await checkAxe(page, "at the start");
 
@@ -210,8 +210,7 @@ async function phone() {
   await withPage(
     42,
     async (page) => {
-      await page.goto(fileUrl);
-      await waitForScreen(page, PROMPT, "the first prompt");
+      await open(page, fileUrl);
       check(await page.evaluate(() => matchMedia("(pointer: coarse)").matches), "no touch screen emulated");
       check(await page.$eval("#keypad", (keys) => keys.offsetParent !== null), "no keys of the page's own");
       check((await page.$eval("#reply", (field) => field.inputMode)) === "none", "the system keyboard would cover the keys");
@@ -234,8 +233,7 @@ async function phone() {
   await withPage(
     42,
     async (page) => {
-      await page.goto(fileUrl);
-      await waitForScreen(page, PROMPT, "the first prompt");
+      await open(page, fileUrl);
       await tap(page, '#keypad [data-key="Letters"]');
       check((await page.$eval("#reply", (field) => field.inputMode)) === "text", "abc does not ask for the system's keyboard");
       await typeLine(page, "ab");
@@ -255,8 +253,7 @@ async function narrowScreens() {
     await withPage(
       42,
       async (page) => {
-        await page.goto(fileUrl);
-        await waitForScreen(page, PROMPT, "the first prompt");
+        await open(page, fileUrl);
         await typeLine(page, "1000");
         await waitFor(async () => (await screen(page)).endsWith(PROMPT), "the second prompt");
         await page.keyboard.type("-100");
@@ -311,7 +308,6 @@ async function host(prefix) {
   return {
     url: `http://127.0.0.1:${server.address().port}${prefix}`,
     stop: () => new Promise((closed) => server.close(closed)),
-    server,
   };
 }
 
@@ -320,8 +316,7 @@ async function servedThenOffline() {
   let stopped = false;
   try {
     await withPage(42, async (page, requests) => {
-      await page.goto(served.url);
-      await waitForScreen(page, PROMPT, "the first prompt");
+      await open(page, served.url);
       await typeLine(page, "30");
       await waitForScreen(page, `${PROMPT}30\n${BIGGER}${chances(9)}${PROMPT}`, "the answer to 30");
       await page.evaluate(() => navigator.serviceWorker.ready);
