@@ -59,7 +59,12 @@ web:
 	cmake --build --preset web
 	@echo "The page: build-web/site/index.html"
 
+# The web tests' tools come from the committed lockfile.
+NODE_TOOLS = @test -d node_modules/puppeteer-core || \
+	{ echo "$@: the web tests' tools are not installed: run npm ci (see CONTRIBUTING.md)"; exit 1; }
+
 test-web: web
+	$(NODE_TOOLS)
 	ctest --preset web
 
 # The static programs of the portable Linux tarballs.
@@ -100,6 +105,7 @@ fuzz:
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
 # the page Chromium and npm ci's puppeteer-core).
 bench: web
+	$(NODE_TOOLS)
 	cmake --preset bench
 	cmake --build --preset bench
 	python3 bench/run.py build-bench build-web/site

@@ -28,10 +28,32 @@
     }
     return bytes;
   }
-  const compiled = new WebAssembly.Module(decoded(gjejeWasm));
+  let compiled = null;
   function instantiateWasm(imports, receive) {
-    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled));
+    WebAssembly.instantiate(compiled, imports).then((instance) => receive(instance, compiled), failed);
     return {};
+  }
+
+  // A game that cannot start says so on the console, in the page's words,
+  // and in the browser's console for whoever looks into it. The words are
+  // the page's own (index.html), which it also shows when this script never
+  // runs; a browser without WebAssembly gets the line that names it.
+  const failure = document.getElementById("failure");
+  function failed(error) {
+    console.error("gjeje could not start:", error);
+    game = null;
+    reply.remove();
+    keypad.hidden = true;
+    newGame.hidden = true;
+    const cause = typeof WebAssembly === "object" ? "other" : "webassembly";
+    const lines = [...failure.children].filter((line) => !line.dataset.cause || line.dataset.cause === cause);
+    lines.forEach((line) => {
+      line.hidden = false;
+    });
+    // Put back, not just shown, so that a screen reader hears the alert.
+    failure.replaceChildren(...lines);
+    failure.hidden = false;
+    failure.classList.add("now");
   }
 
   let game = null;
@@ -50,7 +72,11 @@
   }
 
   // One game: a new start of the program, with nothing kept from the last.
-  function start() {
+  // A new game has the reply field focused before anything else happens,
+  // so that no key typed at once finds the focus elsewhere; the first one
+  // is focused once the first screen is up, since focusing lays the page
+  // out, and until then the document passes the keys on.
+  function start(event) {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
     let heard = ""; // what the game wrote since the last announcement
@@ -106,6 +132,7 @@
 
     createGjeje({
       instantiateWasm,
+      onAbort: failed,
       gjeje: {
         read(view) {
           return new Promise((resolve) => {
@@ -134,10 +161,12 @@
           keepInView();
         },
       },
-    });
-    // Focused once the first screen is up, so that typing works at once
-    // without holding back that screen: focusing lays the page out.
-    requestAnimationFrame(() => setTimeout(() => reply.focus()));
+    }).catch(failed);
+    if (event) {
+      reply.focus();
+    } else {
+      requestAnimationFrame(() => setTimeout(() => reply.focus()));
+    }
   }
 
   function send() {
@@ -162,11 +191,38 @@
     }
   });
 
-  // A key pressed anywhere on the page goes to the reply field, and so does
-  // a tap that is not on a control.
+  // Types KEY into the reply field as its own key would: a character at the
+  // caret, Backspace, or Enter, which sends the line.
+  function press(key) {
+    const { selectionStart: from, selectionEnd: to } = reply;
+    if (key === "Enter") {
+      send();
+      return;
+    }
+    if (key === "Backspace") {
+      if (from !== to) {
+        reply.setRangeText("", from, to, "end");
+      } else if (from > 0) {
+        reply.setRangeText("", from - 1, from, "end");
+      }
+    } else {
+      reply.setRangeText(key, from, to, "end");
+    }
+    reply.dispatchEvent(new Event("input"));
+  }
+
+  // A key pressed anywhere else on the page goes to the reply field, and so
+  // does a tap that is not on a control. The key itself is typed there, not
+  // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
-    if (game && !game.over && event.target !== reply && event.target.tagName !== "BUTTON") {
-      reply.focus();
+    if (!game || game.over || event.target === reply || event.target.closest("button")) {
+      return;
+    }
+    reply.focus();
+    const typed = event.key === "Enter" || event.key === "Backspace" || [...event.key].length === 1;
+    if (typed && !event.ctrlKey && !event.metaKey && !event.altKey && !event.isComposing) {
+      event.preventDefault();
+      press(event.key);
     }
   });
   document.addEventListener("click", (event) => {
@@ -195,23 +251,13 @@
       return;
     }
     reply.focus();
-    const { selectionStart: from, selectionEnd: to } = reply;
-    if (key === "Enter") {
-      send();
-    } else if (key === "Backspace") {
-      if (from !== to) {
-        reply.setRangeText("", from, to, "end");
-      } else if (from > 0) {
-        reply.setRangeText("", from - 1, from, "end");
-      }
-    } else if (key === "Letters") {
+    if (key === "Letters") {
       reply.inputMode = "text";
       reply.blur();
       reply.focus();
     } else {
-      reply.setRangeText(key, from, to, "end");
+      press(key);
     }
-    reply.dispatchEvent(new Event("input"));
   });
 
   newGame.addEventListener("click", start);
@@ -224,9 +270,29 @@
     manifest.href = "manifest.webmanifest";
     document.head.append(manifest);
     if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js");
+      navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).then(takeOverWhenKept, () => {});
     }
   }
 
-  start();
+  // A new release's worker waits until a page of the old one has all its
+  // files, as this page has once its script runs: then it takes over, the
+  // game in this page plays on, and the next load is the new release.
+  function takeOverWhenKept(registration) {
+    const takeOver = () => registration.waiting?.postMessage("take over");
+    takeOver();
+    registration.addEventListener("updatefound", () => {
+      const worker = registration.installing;
+      worker?.addEventListener("statechange", () => worker.state === "installed" && takeOver());
+    });
+  }
+
+  try {
+    compiled = new WebAssembly.Module(decoded(gjejeWasm));
+  } catch (error) {
+    failed(error);
+  }
+  if (compiled) {
+    failure.hidden = true;
+    start();
+  }
 })();

@@ -3,9 +3,10 @@
 // clock fixed so that the game draws a known secret. Screenshots of the
 // desktop and the phone land in SHOTS for a person to look at.
 //   node page.mjs SITE_FOLDER SHOTS
-import { readFileSync, readdirSync } from "node:fs";
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
 import { createServer } from "node:http";
 import { createRequire } from "node:module";
+import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { check, launchChromium, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
@@ -62,15 +63,18 @@ async function typeLine(page, text) {
   await page.keyboard.press("Enter");
 }
 
-// What a screen reader was last told: the turn's new lines, once.
+// What a screen reader is told: the turn's new lines, once. The page tells
+// it a moment after the screen shows them, so this waits for it.
 async function checkTold(page, lines) {
-  const told = await page.$$eval("#news > *", (items) => items.map((item) => item.textContent));
   const live = await page.$eval("#news", (element) => element.getAttribute("aria-live"));
   check(live === "polite", `the announcements are not a polite live region (aria-live=${live})`);
-  check(
-    told.length === 1 && told[0] === lines.trim(),
-    `a screen reader was told ${JSON.stringify(told)}, expected ${JSON.stringify(lines.trim())}`,
-  );
+  const told = () => page.$$eval("#news > *", (items) => items.map((item) => item.textContent));
+  try {
+    await waitFor(async () => JSON.stringify(await told()) === JSON.stringify([lines.trim()]), "the announcement");
+  } catch (error) {
+    error.message += `: a screen reader was told ${JSON.stringify(await told())}, expected ${JSON.stringify(lines.trim())}`;
+    throw error;
+  }
 }
 
 async function checkAxe(page, when) {
@@ -114,17 +118,34 @@ async function checkReplyField(page) {
   check(fields.length === 1 && fields[0] === "Numri juaj", `the reply fields' names: ${JSON.stringify(fields)}`);
 }
 
-async function newGameByKeyboard(page, secret) {
-  await page.evaluate((ms) => {
+function setSecret(page, secret) {
+  return page.evaluate((ms) => {
     globalThis.gjejeTestClock = ms;
   }, secondsForSecret(secret) * 1000);
+}
+
+// Tab to "Lojë e re" and press Enter, with no wait after it.
+async function pressNewGame(page) {
   for (let tab = 0; tab < 5 && (await page.evaluate(() => document.activeElement.id)) !== "new-game"; tab += 1) {
     await page.keyboard.press("Tab");
   }
   check((await page.evaluate(() => document.activeElement.id)) === "new-game", "Tab does not reach the new game");
   await page.keyboard.press("Enter");
+}
+
+async function newGameByKeyboard(page, secret) {
+  await setSecret(page, secret);
+  await pressNewGame(page);
   await waitForScreen(page, PROMPT, "a new game's first prompt");
 }
+
+// An empty line and then letters, against the secret 7: the game judges
+// the guess it starts with, below 7, to the loss.
+let lossAfterEmptyLineAndLetters = `${PROMPT}\nabc\n${BIGGER}${chances(9)}`;
+for (let left = 8; left >= 1; left -= 1) {
+  lossAfterEmptyLineAndLetters += `${PROMPT}${BIGGER}${chances(left)}`;
+}
+lossAfterEmptyLineAndLetters += `${PROMPT}${LOSS}`;
 
 async function desktopGames() {
   await withPage(42, async (page, requests) => {
@@ -161,18 +182,122 @@ async function desktopGames() {
     await newGameByKeyboard(page, 7);
     await typeLine(page, "");
     await typeLine(page, "abc");
-    expected = `${PROMPT}\nabc\n${BIGGER}${chances(9)}`;
-    for (let left = 8; left >= 1; left -= 1) {
-      expected += `${PROMPT}${BIGGER}${chances(left)}`;
-    }
-    expected += `${PROMPT}${LOSS}`;
-    await waitForScreen(page, expected, "the loss after an empty line and letters");
+    await waitForScreen(page, lossAfterEmptyLineAndLetters, "the loss after an empty line and letters");
     await checkAxe(page, "at the loss");
     await newGameByKeyboard(page, 7);
     await typeLine(page, "7");
     await waitForScreen(page, `${PROMPT}7\n${WIN}`, "a right first guess of the new secret");
     checkOwnOrigin(requests, pathToFileURL(site).href + "/");
   });
+}
+
+// Keys typed with no pause, the moment the page shows its first prompt and
+// the moment a new game starts (by keyboard, by a click, by a tap), or with
+// the focus elsewhere, reach the game in order, Enter included: none is lost
+// while the focus moves.
+async function keysTypedAtOnce() {
+  const typeAtOnce = async (page) => {
+    await page.keyboard.press("Enter");
+    await typeLine(page, "abc");
+  };
+  await withPage(42, async (page) => {
+    await open(page, fileUrl);
+    await typeLine(page, "42");
+    await waitForScreen(page, `${PROMPT}42\n${WIN}`, "a win typed as the first prompt showed");
+    for (const [how, begin] of [
+      ["keyboard", pressNewGame],
+      ["click", (on) => on.click("#new-game")],
+    ]) {
+      await setSecret(page, 7);
+      await begin(page);
+      await typeAtOnce(page);
+      await waitForScreen(page, lossAfterEmptyLineAndLetters, `the keys typed at once after a new game by ${how}`);
+    }
+    // Typed while the focus is off the field: the keys go to it.
+    await setSecret(page, 7);
+    await page.click("#new-game");
+    await waitForScreen(page, PROMPT, "a new game's first prompt");
+    await page.evaluate(() => document.activeElement.blur());
+    await typeAtOnce(page);
+    await waitForScreen(page, lossAfterEmptyLineAndLetters, "the keys typed with the focus off the field");
+  });
+  await withPage(
+    42,
+    async (page) => {
+      await open(page, fileUrl);
+      await typeLine(page, "42");
+      await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win before the tap");
+      await setSecret(page, 7);
+      await tap(page, "#new-game");
+      await typeAtOnce(page);
+      await waitForScreen(page, lossAfterEmptyLineAndLetters, "the keys typed at once after a new game by a tap");
+    },
+    { width: 800, height: 600, hasTouch: true },
+  );
+}
+
+// Where the game cannot start, the console says so in words a player
+// understands, and the browser's console hears of it.
+const CANNOT_START = "Loja nuk mundi të niset.";
+const RELOAD_OR_OTHER = "Ringarkoni faqen; nëse nuk niset as atëherë, provojeni në një shfletues tjetër.";
+const NO_WEBASSEMBLY =
+  "Ky shfletues nuk ka WebAssembly, që loja e do: ringarkimi nuk ndihmon, por një shfletues tjetër ose një version më i ri i këtij e nis.";
+
+async function withBrokenPage(scenario) {
+  const browser = await launchChromium();
+  try {
+    const page = await browser.newPage();
+    const errors = [];
+    page.on("console", (message) => message.type() === "error" && errors.push(message.text()));
+    await scenario(page, errors);
+  } finally {
+    await browser.close();
+  }
+}
+
+// The console's words as they are seen: hidden lines left out.
+function consoleSays(page) {
+  return page.$eval("#console", (element) => element.innerText.trim());
+}
+
+async function cannotStart() {
+  await withBrokenPage(async (page) => {
+    await page.setJavaScriptEnabled(false);
+    await page.goto(fileUrl);
+    const said = await page.$eval("main", (element) => element.innerText);
+    check(said.includes("Kjo lojë ka nevojë për JavaScript."), `with scripts off the page says: ${JSON.stringify(said)}`);
+  });
+  await withBrokenPage(async (page, errors) => {
+    await page.evaluateOnNewDocument(() => {
+      delete globalThis.WebAssembly;
+    });
+    await page.goto(fileUrl);
+    const expected = `${CANNOT_START}\n\n${NO_WEBASSEMBLY}`;
+    await waitFor(async () => (await consoleSays(page)) === expected, "the console to say WebAssembly is missing").catch(
+      async (error) => {
+        error.message += `: it says ${JSON.stringify(await consoleSays(page))}`;
+        throw error;
+      },
+    );
+    check((await page.$("#reply")) === null, "the reply field is still there with no game");
+    check(await page.$eval("#failure", (element) => element.getAttribute("role") === "alert"), "the failure is no alert");
+    check(errors.some((error) => error.includes("gjeje could not start")), `the browser's console heard: ${errors}`);
+    await checkAxe(page, "with no WebAssembly");
+  });
+  const broken = mkdtempSync(join(tmpdir(), "gjeje-no-script-"));
+  try {
+    for (const name of readdirSync(site).filter((file) => file !== "gjeje.js")) {
+      copyFileSync(join(site, name), join(broken, name));
+    }
+    await withBrokenPage(async (page) => {
+      await page.goto(pathToFileURL(join(broken, "index.html")).href);
+      const expected = `${CANNOT_START}\n\n${RELOAD_OR_OTHER}`;
+      await waitFor(async () => (await consoleSays(page)) === expected, "the console to say the game did not start");
+      await checkAxe(page, "with gjeje.js missing");
+    });
+  } finally {
+    rmSync(broken, { recursive: true, force: true });
+  }
 }
 
 // Lines typed before the game has written anything wait for its reads, and
@@ -189,7 +314,7 @@ async function linesTypedAhead() {
     await page.goto(fileUrl);
     await typeLine(page, "30");
     await typeLine(page, "60");
-    check((await screen(page)) === "30\n60\n", `typed ahead: ${JSON.stringify(await screen(page))}`);
+    await waitForScreen(page, "30\n60\n", "the lines typed ahead, echoed");
     await page.evaluate(() => globalThis.gjejeTestRelease());
     await waitForScreen(
       page,
@@ -217,11 +342,14 @@ async function phone() {
       // A tap anywhere brings the reply field back.
       await page.evaluate(() => document.activeElement.blur());
       await tap(page, "h1");
-      check((await page.evaluate(() => document.activeElement.id)) === "reply", "a tap does not focus the reply field");
+      await waitFor(
+        async () => (await page.evaluate(() => document.activeElement.id)) === "reply",
+        "a tap to focus the reply field",
+      );
       for (const key of ["-", "1", "Backspace", "Backspace", "4", "2"]) {
         await tap(page, `#keypad [data-key="${key}"]`);
       }
-      check((await page.$eval("#reply", (field) => field.value)) === "42", "the keys do not type 42");
+      await waitFor(async () => (await page.$eval("#reply", (field) => field.value)) === "42", "the keys to type 42");
       await page.screenshot({ path: join(shots, "phone.png") });
       await tap(page, '#keypad [data-key="Enter"]');
       await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win typed with the page's keys");
@@ -235,7 +363,10 @@ async function phone() {
     async (page) => {
       await open(page, fileUrl);
       await tap(page, '#keypad [data-key="Letters"]');
-      check((await page.$eval("#reply", (field) => field.inputMode)) === "text", "abc does not ask for the system's keyboard");
+      await waitFor(
+        async () => (await page.$eval("#reply", (field) => field.inputMode)) === "text",
+        "abc to ask for the system's keyboard",
+      );
       await typeLine(page, "ab");
       await waitFor(async () => (await screen(page)).endsWith(LOSS), "the loss after letters");
     },
@@ -395,6 +526,8 @@ await report([
   ["the folder: its size, relative URLs, the security policy", folder],
   ["from file://: both endings, every kind of reply, a new game, the live region, axe-core", desktopGames],
   ["lines typed ahead wait their turn", linesTypedAhead],
+  ["keys typed at once after the first prompt and after a new game", keysTypedAtOnce],
+  ["with scripts off, no WebAssembly, or no gjeje.js: a word on why", cannotStart],
   ["a phone: a tap, the page's keys, Enter; letters from the system's keyboard", phone],
   ["320 px and 200% zoom", narrowScreens],
   ["from http://127.0.0.1 under a sub-path: installable, kept, then offline", servedThenOffline],

@@ -1,0 +1,263 @@
+// The page's life across releases, as a player who keeps it sees it: the
+// page served from http://127.0.0.1 under a sub-path, visited, then a new
+// release put up in its place. The new release is the project's own build
+// (site.py) of a copy of web/ whose heading differs.
+//   node releases.mjs SITE_FOLDER SOURCE_DIR GJEJE_JS RSVG_CONVERT
+import { createHash } from "node:crypto";
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
+import { createServer } from "node:http";
+import { tmpdir } from "node:os";
+import { extname, join, resolve } from "node:path";
+import { spawnSync } from "node:child_process";
+import { check, launchChromium, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
+import { secondsForSecret } from "./clock.mjs";
+import { PROMPT, WIN, BIGGER, chances } from "./texts.mjs";
+
+const [first, source, gjejeJs, rsvg] = process.argv.slice(2).map((path) => resolve(path));
+const PREFIX = "/games/gjeje/";
+const NEW_HEADING = "gjeje, botimi i ri";
+
+const scratch = mkdtempSync(join(tmpdir(), "gjeje-releases-"));
+process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
+
+// The next release: web/ copied, its heading changed, laid out by site.py.
+function buildNext() {
+  const tree = join(scratch, "source");
+  cpSync(join(source, "web"), join(tree, "web"), { recursive: true });
+  cpSync(join(source, "desktop", "gjeje.svg"), join(tree, "desktop", "gjeje.svg"));
+  const page = join(tree, "web", "index.html");
+  const html = readFileSync(page, "utf8");
+  check(html.includes("<h1>gjeje</h1>"), "index.html has no heading to change");
+  writeFileSync(page, html.replace("<h1>gjeje</h1>", `<h1>${NEW_HEADING}</h1>`));
+  const folder = join(scratch, "next");
+  const built = spawnSync("python3", [join(tree, "web", "site.py"), tree, gjejeJs, rsvg, folder], { stdio: "inherit" });
+  check(built.status === 0, "site.py could not lay out the next release");
+  return folder;
+}
+const next = buildNext();
+
+function cacheName(folder) {
+  return readFileSync(join(folder, "sw.js"), "utf8").match(/const CACHE = "([^"]+)"/)[1];
+}
+
+const TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
+  ".js": "text/javascript",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+};
+
+// A static host whose folder can be swapped, as a release is put up, with
+// the caching headers of one kind of host: "max-age" (an hour), or
+// "validators" (ETag and Last-Modified only). A file named in `missing`
+// answers 404, as after an upload that missed it.
+async function host(headers) {
+  const state = { folder: first, missing: null, asked: [] };
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    const name = path === PREFIX ? "index.html" : path.slice(PREFIX.length);
+    state.asked.push(name);
+    if (!path.startsWith(PREFIX) || name.includes("/") || !readdirSync(state.folder).includes(name) || name === state.missing) {
+      response.writeHead(404).end();
+      return;
+    }
+    const body = readFileSync(join(state.folder, name));
+    const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
+    const sent = { "Content-Type": TYPES[extname(name)] || "application/octet-stream" };
+    if (headers === "max-age") {
+      sent["Cache-Control"] = "max-age=3600";
+    } else {
+      sent.ETag = tag;
+      sent["Last-Modified"] = state.folder === first ? "Mon, 01 Jun 2026 00:00:00 GMT" : "Tue, 01 Dec 2026 00:00:00 GMT";
+      if (request.headers["if-none-match"] === tag) {
+        response.writeHead(304, sent).end();
+        return;
+      }
+    }
+    response.writeHead(200, sent).end(body);
+  });
+  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+  let up = true;
+  state.url = `http://127.0.0.1:${server.address().port}${PREFIX}`;
+  state.stop = async () => {
+    if (up) {
+      up = false;
+      server.closeAllConnections();
+      await new Promise((closed) => server.close(closed));
+    }
+  };
+  return state;
+}
+
+// A visit: a new tab on the page, the clock fixed to draw 42, the first
+// prompt waited for.
+async function visit(browser, url) {
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument((ms) => {
+    Date.now = () => ms;
+  }, secondsForSecret(42) * 1000);
+  await page.goto(url);
+  await waitForScreen(page, PROMPT, "the first prompt");
+  return page;
+}
+
+function screen(page) {
+  return page.$eval("#screen", (element) => element.textContent);
+}
+
+function waitForScreen(page, expected, description) {
+  return waitForWhole(() => screen(page), expected, description);
+}
+
+function heading(page) {
+  return page.$eval("h1", (element) => element.textContent);
+}
+
+function cacheNames(page) {
+  return page.evaluate(() => caches.keys());
+}
+
+// Waits until the worker keeps one cache, NAME, and the worker is settled.
+async function waitForCache(page, name, description) {
+  await waitFor(async () => {
+    const names = await cacheNames(page);
+    const settled = await page.evaluate(async () => {
+      const registration = await navigator.serviceWorker.getRegistration();
+      return registration && registration.active && !registration.installing && !registration.waiting;
+    });
+    return settled && names.length === 1 && names[0] === name;
+  }, description).catch(async (error) => {
+    error.message += `: the caches are ${JSON.stringify(await cacheNames(page))}`;
+    throw error;
+  });
+}
+
+// The worker's cache holds FOLDER's files, all of them and nothing else,
+// each byte for byte.
+async function checkKept(page, served, folder) {
+  const kept = await page.evaluate(async (name) => {
+    const cache = await caches.open(name);
+    const entries = [];
+    for (const request of await cache.keys()) {
+      const body = new Uint8Array(await (await cache.match(request)).arrayBuffer());
+      entries.push([request.url, Array.from(body)]);
+    }
+    return entries;
+  }, cacheName(folder));
+  const files = readdirSync(folder).filter((name) => name !== "sw.js");
+  const expected = new Map([["", "index.html"], ...files.map((name) => [name, name])]);
+  const urls = kept.map(([url]) => url).sort();
+  const wanted = [...expected.keys()].map((name) => served.url + name).sort();
+  check(JSON.stringify(urls) === JSON.stringify(wanted), `the cache holds ${urls.join(", ")}`);
+  for (const [url, body] of kept) {
+    const file = readFileSync(join(folder, expected.get(url.slice(served.url.length))));
+    check(Buffer.from(body).equals(file), `the cache's ${url} is not the release's own`);
+  }
+}
+
+// The host gone and the browser's cache off: the worker alone plays it.
+async function checkOffline(browser, served, title) {
+  await served.stop();
+  const page = await browser.newPage();
+  await page.setCacheEnabled(false);
+  await page.evaluateOnNewDocument((ms) => {
+    Date.now = () => ms;
+  }, secondsForSecret(42) * 1000);
+  await page.goto(served.url);
+  await waitForScreen(page, PROMPT, "the first prompt, offline");
+  check((await heading(page)) === title, `offline the page is ${JSON.stringify(await heading(page))}`);
+  await page.keyboard.type("42");
+  await page.keyboard.press("Enter");
+  await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win, offline");
+}
+
+async function withHost(headers, scenario) {
+  const served = await host(headers);
+  const browser = await launchChromium();
+  try {
+    await scenario(browser, served);
+  } finally {
+    await browser.close();
+    await served.stop();
+  }
+}
+
+// Two visits of the first release: its worker keeps it.
+async function twoVisits(browser, served) {
+  for (let visits = 0; visits < 2; visits += 1) {
+    const page = await visit(browser, served.url);
+    await waitForCache(page, cacheName(first), "the first release to be kept");
+    await page.close();
+  }
+}
+
+function updates(headers) {
+  return () =>
+    withHost(headers, async (browser, served) => {
+      await twoVisits(browser, served);
+      served.folder = next;
+      // The visit that finds the new release, and the one that shows it.
+      const finding = await visit(browser, served.url);
+      await waitForCache(finding, cacheName(next), "the new release to be kept");
+      await finding.close();
+      const page = await visit(browser, served.url);
+      check((await heading(page)) === NEW_HEADING, `the second visit still shows ${JSON.stringify(await heading(page))}`);
+      await checkKept(page, served, next);
+      await page.close();
+      await checkOffline(browser, served, NEW_HEADING);
+    });
+}
+
+// A new release that does not arrive whole leaves the old one whole.
+async function incompleteRelease() {
+  await withHost("max-age", async (browser, served) => {
+    await twoVisits(browser, served);
+    served.folder = next;
+    served.missing = "style.css";
+    served.asked = [];
+    const page = await visit(browser, served.url);
+    await waitFor(() => served.asked.includes("style.css"), "the new release's worker to ask for its files");
+    await waitForCache(page, cacheName(first), "the first release alone to stay kept");
+    check((await heading(page)) === "gjeje", "the page is not the first release");
+    await checkKept(page, served, first);
+    await page.close();
+    await checkOffline(browser, served, "gjeje");
+  });
+}
+
+// A page open while the new release arrives plays its game to the end, and
+// its new game too; the next load is the new release.
+async function openAcrossTheUpdate() {
+  await withHost("max-age", async (browser, served) => {
+    await twoVisits(browser, served);
+    const open = await visit(browser, served.url);
+    await open.keyboard.type("30");
+    await open.keyboard.press("Enter");
+    const before = `${PROMPT}30\n${BIGGER}${chances(9)}${PROMPT}`;
+    await waitForScreen(open, before, "the answer to 30");
+    served.folder = next;
+    const other = await visit(browser, served.url);
+    await waitForCache(other, cacheName(next), "the new release to be kept");
+    await other.close();
+    await open.keyboard.type("42");
+    await open.keyboard.press("Enter");
+    await waitForScreen(open, `${before}42\n${WIN}`, "the old page's game to its end");
+    await open.click("#new-game");
+    await waitForScreen(open, PROMPT, "the old page's new game");
+    await open.keyboard.type("42");
+    await open.keyboard.press("Enter");
+    await waitForScreen(open, `${PROMPT}42\n${WIN}`, "the old page's new game won");
+    await open.reload();
+    await waitForScreen(open, PROMPT, "the first prompt after a reload");
+    check((await heading(open)) === NEW_HEADING, `the reload shows ${JSON.stringify(await heading(open))}`);
+  });
+}
+
+await report([
+  ["a new release reaches the player, with an hour's max-age", updates("max-age")],
+  ["a new release reaches the player, with ETag and Last-Modified only", updates("validators")],
+  ["a new release missing a file: the old one stays whole, offline too", incompleteRelease],
+  ["a page open across the update plays on", openAcrossTheUpdate],
+]);
