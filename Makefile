@@ -35,26 +35,44 @@ asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
+# What each cross build, the release and its checks need beyond `make test`:
+# started without one of them, a target says which and how to install it.
+NEED = @sh cmake/need.sh $@
+WINDOWS_TOOLS = x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix rsvg-convert=librsvg2-bin \
+	icotool=icoutils wrestool=icoutils wixl=wixl msiinfo=msitools faketime=faketime
+ARM64_TOOLS = aarch64-linux-gnu-g++=crossbuild-essential-arm64 \
+	/usr/include/aarch64-linux-gnu/sys/types.h=libc6-dev:arm64
+WEB_TOOLS = emcc=emscripten rsvg-convert=librsvg2-bin
+CHROOT_TOOLS = mmdebstrap=mmdebstrap dpkg-source=dpkg-dev
+
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
 windows:
+	$(NEED) $(WINDOWS_TOOLS)
 	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset windows
 
-test-windows: windows
+test-windows:
+	$(NEED) $(WINDOWS_TOOLS) wine=wine tmux=tmux Xvfb=xvfb xdotool=xdotool
+	@$(MAKE) --no-print-directory windows
 	ctest --preset windows
 
 # The cross-built 64-bit ARM program and its whole suite, under qemu-user.
 arm64:
+	$(NEED) $(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64
 	cmake --preset arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset arm64
 
-test-arm64: arm64
+test-arm64:
+	$(NEED) $(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64 \
+		qemu-aarch64-static=qemu-user-static tmux=tmux
+	@$(MAKE) --no-print-directory arm64
 	ctest --preset arm64
 
 # The game in a browser: build-web/site/, whose index.html plays it, opened
 # from the folder or served by any static host; then its tests, in node and
 # in Chromium, Firefox and WebKit (their tools: npm ci).
 web:
+	$(NEED) $(WEB_TOOLS)
 	cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset web
 	@echo "The page: build-web/site/index.html"
@@ -69,6 +87,7 @@ test-web: web
 
 # The static programs of the portable Linux tarballs.
 portable:
+	$(NEED) $(ARM64_TOOLS)
 	cmake --preset portable -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset portable
 	cmake --preset portable-arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -77,7 +96,10 @@ portable:
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
 # .zip and installer, the web page's .zip and SHA256SUMS.
-packages: portable windows web
+packages:
+	$(NEED) $(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage=dpkg-dev dh=debhelper \
+		dpkg-parsechangelog=dpkg-dev
+	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist
 
 # The release's own checks, on what `make packages` left in dist/: the
@@ -89,9 +111,11 @@ distcheck:
 	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
 debian-rebuild:
+	$(NEED) $(CHROOT_TOOLS)
 	bash tests/debian_rebuild.sh dist
 
 piuparts:
+	$(NEED) $(CHROOT_TOOLS) piuparts=piuparts
 	bash tests/piuparts.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for

@@ -1,0 +1,135 @@
+#!/usr/bin/env python3
+"""Checks that the documents cannot drift from the project.
+
+    docs_test.py texts SOURCE_DIR GROFF MAN_DIR
+        Every text of src/texts.hpp is quoted byte for byte by each document
+        that quotes the game: README.md, windows/README.txt and both manual
+        pages as groff renders them (MAN_DIR holds the configured pages).
+    docs_test.py layout SOURCE_DIR
+        CONTRIBUTING.md's layout table has a row for every tracked file, or
+        for a folder that holds it, and names no path that does not exist.
+"""
+import os
+import re
+import subprocess
+import sys
+
+TEXT_NAMES = ["prompt_text", "smaller_hint", "bigger_hint", "chances_head", "chances_tail", "loss_line", "win_line"]
+
+
+def game_texts(source):
+    """The game's texts, read from the one file that holds them."""
+    with open(os.path.join(source, "src", "texts.hpp"), encoding="ascii") as header:
+        found = dict(re.findall(r'std::string_view (\w+) = "((?:[^"\\]|\\.)*)";', header.read()))
+    missing = [name for name in TEXT_NAMES if name not in found]
+    if missing:
+        sys.exit(f"FAIL: src/texts.hpp has no {', '.join(missing)}")
+    return {name: found[name].encode().decode("unicode_escape") for name in TEXT_NAMES}
+
+
+def quotes(document, texts, rendered_page=False):
+    """What DOCUMENT gets wrong: a text it never quotes, or a quotation that
+    begins as a text does but goes on otherwise. The chances line is its two
+    pieces around N or a number of chances. A rendered manual page drops the
+    prompt's last space where it ends a line, and only there."""
+    prompt = re.escape(texts["prompt_text"])
+    if rendered_page and texts["prompt_text"].endswith(" "):
+        prompt = re.escape(texts["prompt_text"].rstrip(" ")) + "(?: |$)"
+    wanted = {
+        "the prompt": prompt,
+        "the smaller hint": re.escape(texts["smaller_hint"]),
+        "the bigger hint": re.escape(texts["bigger_hint"]),
+        "the chances line": re.escape(texts["chances_head"]) + "(N|[1-9])" + re.escape(texts["chances_tail"]),
+        "the loss line": re.escape(texts["loss_line"]),
+        "the win line": re.escape(texts["win_line"]),
+    }
+    # A text ends a quotation: no letter goes on after it.
+    wanted = {name: pattern + r"(?![^\W\d_])" for name, pattern in wanted.items()}
+    wrong = [f"{name} (never quoted)" for name, pattern in wanted.items()
+             if not re.search(pattern, document, re.MULTILINE)]
+    # Where a text's first word is, one of the texts must be whole.
+    anything = re.compile("|".join(wanted.values()), re.MULTILINE)
+    starts = {" ".join(texts[name].split()[:2]) for name in TEXT_NAMES if name != "chances_tail"}
+    for start in sorted(starts):
+        for found in re.finditer(re.escape(start), document):
+            if not anything.match(document, found.start()):
+                line = document[found.start():].split("\n", 1)[0]
+                wrong.append(f"{line!r} (a text misquoted)")
+    return wrong
+
+def rendered(groff, page):
+    """The manual page as man shows it, on lines too long to break a text,
+    with no bold, underline or colour."""
+    return subprocess.run([groff, "-man", "-K", "utf8", "-Tutf8", "-P-cbou", "-rLL=300n", page],
+                          check=True, capture_output=True, text=True).stdout
+
+
+def texts_check(source, groff, man_dir):
+    texts = game_texts(source)
+    documents = {}
+    for name in ["README.md", "windows/README.txt"]:
+        with open(os.path.join(source, name), encoding="utf-8-sig") as document:
+            documents[name] = document.read()
+    for page in ["gjeje.6", "sq/gjeje.6"]:
+        documents[f"man/{page} (rendered)"] = rendered(groff, os.path.join(man_dir, page))
+    failures = [f"{name} quotes the game wrongly: {', '.join(wrong)}"
+                for name, document in documents.items() if (wrong := quotes(document, texts, "rendered" in name))]
+    return failures, len(documents)
+
+
+def tracked_files(source):
+    """The project's files: git's list in a clone, every file in a tree
+    unpacked from the source tarball."""
+    if os.path.isdir(os.path.join(source, ".git")):
+        listed = subprocess.run(["git", "-C", source, "ls-files", "-z"], check=True, capture_output=True, text=True)
+        return [name for name in listed.stdout.split("\0") if name]
+    files = []
+    for folder, subfolders, names in os.walk(source):
+        subfolders[:] = [name for name in subfolders if not name.startswith("build") and name != "node_modules"]
+        files += [os.path.relpath(os.path.join(folder, name), source) for name in names]
+    return files
+
+
+def layout_rows(source):
+    """The paths in the first column of CONTRIBUTING.md's layout table."""
+    with open(os.path.join(source, "CONTRIBUTING.md"), encoding="utf-8") as guide:
+        text = guide.read()
+    table = text.split("\n## Where things are\n", 1)
+    if len(table) != 2:
+        sys.exit("FAIL: CONTRIBUTING.md has no section \"Where things are\"")
+    rows = []
+    for line in table[1].split("\n## ", 1)[0].splitlines():
+        if line.startswith("| `"):
+            rows += re.findall(r"`([^`]+)`", line.split("|")[1])
+    return rows
+
+
+def layout_check(source):
+    files = set(tracked_files(source))
+    rows = layout_rows(source)
+    failures = [f"CONTRIBUTING.md names {row}, which does not exist"
+                for row in rows if not os.path.exists(os.path.join(source, row))]
+    folders = tuple(row for row in rows if row.endswith("/"))
+    failures += [f"{name} is in no row of CONTRIBUTING.md's layout, nor under a folder's row"
+                 for name in sorted(files) if name not in rows and not name.startswith(folders)]
+    return failures, len(files)
+
+
+def main():
+    what, source = sys.argv[1], sys.argv[2]
+    if what == "texts":
+        failures, count = texts_check(source, *sys.argv[3:5])
+        checked = f"{count} documents"
+    else:
+        failures, count = layout_check(source)
+        checked = f"{count} files"
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        return 1
+    print(f"ok: {checked}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
