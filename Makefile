@@ -10,7 +10,7 @@ WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
 .PHONY: play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
-	distcheck debian-rebuild piuparts fuzz bench format \
+	test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
 play: release
@@ -101,6 +101,17 @@ packages:
 		dpkg-parsechangelog=dpkg-dev
 	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist
+
+# The release signed with keys the test makes and removes again (a
+# throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
+# the unsigned release in dist/, and installed under Wine.
+SIGNING_TOOLS = osslsigncode=osslsigncode softhsm2-util=softhsm2 \
+	/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so=libengine-pkcs11-openssl gpg=gnupg msidump=msitools \
+	msiextract=msitools wine=wine
+test-signing:
+	$(NEED) $(SIGNING_TOOLS)
+	@test -f dist/SHA256SUMS || { echo "make test-signing: no unsigned release in dist/: run make packages first"; exit 1; }
+	python3 tests/signing_test.py dist build-signing
 
 # The release's own checks, on what `make packages` left in dist/: the
 # source tarball built, tested and installed from a read-only tree; the

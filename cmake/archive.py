@@ -7,6 +7,8 @@ strip writes into a Windows program included.
 
     archive.py install CMAKE BUILD_DIR OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
         the build tree, installed and stripped
+    archive.py tree TREE OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
+        a tree already laid out (a release's signed files)
     archive.py source OUTPUT.tar.gz TOP SOURCE_DIR
         every file that git tracks in SOURCE_DIR, as the work tree holds it:
         the release's source
@@ -114,6 +116,9 @@ def main():
     if sys.argv[1:2] == ["source"]:
         output, top = sys.argv[2:4]
         entries = tracked(source_dir)
+    elif sys.argv[1:2] == ["tree"]:
+        tree, output, top = sys.argv[2:5]
+        entries = installed(tree)
     else:
         cmake, build_dir, output, top = sys.argv[2:6]
         tree = os.path.join(build_dir, "archive-stage")

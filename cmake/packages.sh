@@ -12,6 +12,10 @@
 #   gjeje-V-web.zip                the page that plays it in a browser
 #   SHA256SUMS                     the sums of all the others
 # (`make packages` builds the web page first too.)
+# Given the publisher's signing settings (see cmake/sign.py), gjeje.exe is
+# signed before it is packed into the .zip and the .msi, the .msi itself
+# after, and SHA256SUMS and the source tarball get detached OpenPGP
+# signatures (.asc, not in SHA256SUMS). Without them the release is unsigned.
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
@@ -36,6 +40,8 @@ logged() {
   }
 }
 
+# The settings are checked before anything is built.
+signing=" $(python3 cmake/sign.py settings) "
 version=$(dpkg-parsechangelog -SVersion)
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH
@@ -67,12 +73,36 @@ build_deb() {
 build_deb amd64
 build_deb arm64 -aarm64 -Pcross,nocheck
 
+# The Windows files, signed: from the very files the unsigned ones are packed
+# from, with only the signatures added.
+windows="build-windows/gjeje-$version-windows-x86_64"
+case $signing in
+*" authenticode "*)
+  signed="$root/build-windows/signed"
+  rm -rf "$signed"
+  mkdir -p "$signed"
+  cp -R build-windows/archive-stage "$signed/stage"
+  python3 cmake/sign.py authenticode build-windows/archive-stage/gjeje.exe "$signed/stage/gjeje.exe"
+  top="gjeje-$version-windows-x86_64"
+  python3 cmake/archive.py tree "$signed/stage" "$signed/$top.zip" "$top" "$root"
+  python3 cmake/msi.py windows/gjeje.wxs "$signed/stage" build-windows/gjeje.ico "$version" \
+    "$signed/unsigned.msi" "$root"
+  python3 cmake/sign.py authenticode "$signed/unsigned.msi" "$signed/$top.msi"
+  windows="$signed/$top"
+  ;;
+esac
+
 rm -rf "$dist"
 mkdir -p "$dist"
 cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
   "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
-  "build-windows/gjeje-$version-windows-x86_64.zip" \
-  "build-windows/gjeje-$version-windows-x86_64.msi" "build-web/gjeje-$version-web.zip" "$dist/"
+  "$windows.zip" "$windows.msi" "build-web/gjeje-$version-web.zip" "$dist/"
 (cd "$dist" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)
+case $signing in
+*" openpgp "*)
+  python3 cmake/sign.py openpgp "$dist/SHA256SUMS"
+  python3 cmake/sign.py openpgp "$dist/gjeje-$version.tar.gz"
+  ;;
+esac

@@ -36,7 +36,12 @@ gjeje_$version.dsc
 gjeje_$version.tar.xz
 gjeje_${version}_amd64.deb
 gjeje_${version}_arm64.deb"
-files=$(cd "$dist" && LC_ALL=C ls)
+# A signed release adds two detached OpenPGP signatures, which SHA256SUMS
+# does not list.
+signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
+[ -z "$signatures" ] || [ "$signatures" = "SHA256SUMS.asc
+gjeje-$version.tar.gz.asc" ] || fail "dist/ holds the signatures $signatures"
+files=$(cd "$dist" && LC_ALL=C ls | grep -v '\.asc$')
 [ "$files" = "$expected_files" ] || fail "dist/ holds
 $files
 expected
