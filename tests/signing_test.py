@@ -116,7 +116,7 @@ class CommandLines(threading.Thread):
         self.stopped = threading.Event()
 
     def run(self):
-        while not self.stopped.wait(0.005):
+        while not self.stopped.wait(0.02):
             for cmdline in glob.glob("/proc/[0-9]*/cmdline"):
                 try:
                     with open(cmdline, "rb") as line:
@@ -168,7 +168,8 @@ def compare_zip(signed, unsigned, work):
 
 def dump(msi, folder):
     os.makedirs(folder)
-    run("msidump", "-s", "-t", "-d", folder, msi)
+    # Run in FOLDER: msidump writes a table's binary cells (Icon/) where it runs.
+    run("msidump", "-s", "-t", "-d", folder, msi, cwd=folder)
     return {os.path.relpath(os.path.join(top, name), folder)
             for top, _, names in os.walk(folder) for name in names}
 
