@@ -277,12 +277,17 @@
   // A new release's worker waits until a page of the old one has all its
   // files, as this page has once its script runs: then it takes over, the
   // game in this page plays on, and the next load is the new release.
+  // Whether the release was found before this script ran or after, and
+  // whether it has been installed by the time an event is seen, it is told
+  // once it waits.
   function takeOverWhenKept(registration) {
     const takeOver = () => registration.waiting?.postMessage("take over");
+    const watch = (worker) => worker?.addEventListener("statechange", takeOver);
     takeOver();
+    watch(registration.installing);
     registration.addEventListener("updatefound", () => {
-      const worker = registration.installing;
-      worker?.addEventListener("statechange", () => worker.state === "installed" && takeOver());
+      takeOver();
+      watch(registration.installing);
     });
   }
 

@@ -9,7 +9,14 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { check, launchChromium, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
+import {
+  CONTENT_TYPES,
+  check,
+  launchChromium,
+  report,
+  waitFor,
+  waitForScreen as waitForWhole,
+} from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
@@ -414,15 +421,6 @@ async function narrowScreens() {
   }
 }
 
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".css": "text/css",
-  ".js": "text/javascript",
-  ".webmanifest": "application/manifest+json",
-  ".png": "image/png",
-  ".svg": "image/svg+xml",
-};
-
 // A static host that serves the folder under a path of its own.
 async function host(prefix) {
   const server = createServer((request, response) => {
@@ -432,7 +430,7 @@ async function host(prefix) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, { "Content-Type": TYPES[extname(name)] || "application/octet-stream" });
+    response.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" });
     response.end(readFileSync(join(site, name)));
   });
   await new Promise((listening) => server.listen(0, "127.0.0.1", listening));

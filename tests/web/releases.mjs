@@ -9,7 +9,14 @@ import { createServer } from "node:http";
 import { tmpdir } from "node:os";
 import { extname, join, resolve } from "node:path";
 import { spawnSync } from "node:child_process";
-import { check, launchChromium, report, waitFor, waitForScreen as waitForWhole } from "./browsers.mjs";
+import {
+  CONTENT_TYPES,
+  check,
+  launchChromium,
+  report,
+  waitFor,
+  waitForScreen as waitForWhole,
+} from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { PROMPT, WIN, BIGGER, chances } from "./texts.mjs";
 
@@ -40,15 +47,6 @@ function cacheName(folder) {
   return readFileSync(join(folder, "sw.js"), "utf8").match(/const CACHE = "([^"]+)"/)[1];
 }
 
-const TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".css": "text/css",
-  ".js": "text/javascript",
-  ".webmanifest": "application/manifest+json",
-  ".png": "image/png",
-  ".svg": "image/svg+xml",
-};
-
 // A static host whose folder can be swapped, as a release is put up, with
 // the caching headers of one kind of host: "max-age" (an hour), or
 // "validators" (ETag and Last-Modified only). A file named in `missing`
@@ -65,7 +63,7 @@ async function host(headers) {
     }
     const body = readFileSync(join(state.folder, name));
     const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
-    const sent = { "Content-Type": TYPES[extname(name)] || "application/octet-stream" };
+    const sent = { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" };
     if (headers === "max-age") {
       sent["Cache-Control"] = "max-age=3600";
     } else {
