@@ -62,8 +62,10 @@ def shortcut_path():
     return found[0]
 
 
+# A guard against a hang, not a measure: on a loaded machine one msiexec
+# under Wine has taken over two minutes.
 def wine(*command):
-    return subprocess.run(["wine", *command], capture_output=True, timeout=120,
+    return subprocess.run(["wine", *command], capture_output=True, timeout=300,
                           stdin=subprocess.DEVNULL)
 
 
