@@ -9,9 +9,24 @@ CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
+.PHONY: setup test-setup play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
 	test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
+
+# Every tool of every command below, and the web tests' npm tools: as root.
+setup:
+	@sh .ci/setup.sh
+
+# Started without a tool it needs, a command stops before it runs anything,
+# with one line: which tool, its package, and that `sudo make setup` brings
+# it. Each NEED is COMMAND=PACKAGE or /PATH=PACKAGE.
+need = $(if $(shell sh cmake/need.sh $(goal) $(1)),$(error $(shell sh cmake/need.sh $(goal) $(1))))
+# The command as typed: `make play` rather than the release it builds first.
+goal = $(firstword $(MAKECMDGOALS) $@)
+BUILD_TOOLS = g++=g++ cmake=cmake ninja=ninja-build
+TEST_TOOLS = $(BUILD_TOOLS) /usr/include/gtest/gtest.h=libgtest-dev python3=python3 groff=groff-base \
+	tmux=tmux Xvfb=xvfb xdotool=xdotool xterm=xterm git=git hunspell=hunspell \
+	/usr/share/hunspell/sq_AL.dic=myspell-sq
 
 play: release
 	@./build-release/gjeje
@@ -19,6 +34,7 @@ play: release
 # The game alone, quietly: the build's output is shown only when it holds a
 # warning or an error.
 release:
+	$(call need,$(BUILD_TOOLS))
 	@echo "Building the game in build-release/ ..."
 	@cmake --preset release -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) >/dev/null
 	@cmake --build --preset release >build-release/build.log 2>&1 \
@@ -26,45 +42,44 @@ release:
 	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
 test:
+	$(call need,$(TEST_TOOLS))
 	cmake --preset test -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset test
 	ctest --preset test
 
 asan:
+	$(call need,$(TEST_TOOLS))
 	cmake --preset asan
 	cmake --build --preset asan
 	ctest --preset asan
 
-# What each cross build, the release and its checks need beyond `make test`:
-# started without one of them, a target says which and how to install it.
-NEED = @sh cmake/need.sh $@
-WINDOWS_TOOLS = x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix rsvg-convert=librsvg2-bin \
+# What each cross build, the release and its checks need beyond `make test`.
+WINDOWS_TOOLS = $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix rsvg-convert=librsvg2-bin \
 	icotool=icoutils wrestool=icoutils wixl=wixl msiinfo=msitools faketime=faketime
-ARM64_TOOLS = aarch64-linux-gnu-g++=crossbuild-essential-arm64 \
+ARM64_TOOLS = $(BUILD_TOOLS) aarch64-linux-gnu-g++=crossbuild-essential-arm64 \
 	/usr/include/aarch64-linux-gnu/sys/types.h=libc6-dev:arm64
-WEB_TOOLS = emcc=emscripten rsvg-convert=librsvg2-bin
+WEB_TOOLS = $(BUILD_TOOLS) emcc=emscripten rsvg-convert=librsvg2-bin
 CHROOT_TOOLS = mmdebstrap=mmdebstrap dpkg-source=dpkg-dev
 
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
 windows:
-	$(NEED) $(WINDOWS_TOOLS)
+	$(call need,$(WINDOWS_TOOLS))
 	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset windows
 
 test-windows:
-	$(NEED) $(WINDOWS_TOOLS) wine=wine tmux=tmux Xvfb=xvfb xdotool=xdotool
+	$(call need,$(WINDOWS_TOOLS) wine=wine tmux=tmux Xvfb=xvfb xdotool=xdotool)
 	@$(MAKE) --no-print-directory windows
 	ctest --preset windows
 
 # The cross-built 64-bit ARM program and its whole suite, under qemu-user.
 arm64:
-	$(NEED) $(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64
+	$(call need,$(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64)
 	cmake --preset arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset arm64
 
 test-arm64:
-	$(NEED) $(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64 \
-		qemu-aarch64-static=qemu-user-static tmux=tmux
+	$(call need,$(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64 qemu-aarch64-static=qemu-user-static tmux=tmux)
 	@$(MAKE) --no-print-directory arm64
 	ctest --preset arm64
 
@@ -72,22 +87,23 @@ test-arm64:
 # from the folder or served by any static host; then its tests, in node and
 # in Chromium, Firefox and WebKit (their tools: npm ci).
 web:
-	$(NEED) $(WEB_TOOLS)
+	$(call need,$(WEB_TOOLS))
 	cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset web
 	@echo "The page: build-web/site/index.html"
 
 # The web tests' tools come from the committed lockfile.
-NODE_TOOLS = @test -d node_modules/puppeteer-core || \
-	{ echo "$@: the web tests' tools are not installed: run npm ci (see CONTRIBUTING.md)"; exit 1; }
+NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the web tests' npm \
+	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web: web
-	$(NODE_TOOLS)
+	$(call need,node=nodejs chromium=chromium firefox-esr=firefox-esr WebKitWebDriver=webkit2gtk-driver Xvfb=xvfb)
+	$(NPM_TOOLS)
 	ctest --preset web
 
 # The static programs of the portable Linux tarballs.
 portable:
-	$(NEED) $(ARM64_TOOLS)
+	$(call need,$(ARM64_TOOLS))
 	cmake --preset portable -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset portable
 	cmake --preset portable-arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -97,8 +113,7 @@ portable:
 # and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
 # .zip and installer, the web page's .zip and SHA256SUMS.
 packages:
-	$(NEED) $(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage=dpkg-dev dh=debhelper \
-		dpkg-parsechangelog=dpkg-dev
+	$(call need,$(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage=dpkg-dev dh=debhelper dpkg-parsechangelog=dpkg-dev)
 	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist
 
@@ -109,8 +124,8 @@ SIGNING_TOOLS = osslsigncode=osslsigncode softhsm2-util=softhsm2 \
 	/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so=libengine-pkcs11-openssl gpg=gnupg msidump=msitools \
 	msiextract=msitools wine=wine
 test-signing:
-	$(NEED) $(SIGNING_TOOLS)
-	@test -f dist/SHA256SUMS || { echo "make test-signing: no unsigned release in dist/: run make packages first"; exit 1; }
+	$(call need,$(SIGNING_TOOLS))
+	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
 	python3 tests/signing_test.py dist build-signing
 
 # The release's own checks, on what `make packages` left in dist/: the
@@ -119,20 +134,30 @@ test-signing:
 # for byte; and piuparts installing and purging it. The chroots need root.
 VERSION = $(shell dpkg-parsechangelog -SVersion)
 distcheck:
+	$(call need,$(TEST_TOOLS) dpkg-parsechangelog=dpkg-dev)
+	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make packages first))
 	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
 debian-rebuild:
-	$(NEED) $(CHROOT_TOOLS)
+	$(call need,$(CHROOT_TOOLS))
 	bash tests/debian_rebuild.sh dist
 
+# A newcomer's set-up on a stock Debian 12, step by step in a chroot
+# (tests/setup_test.sh); LAST_STEP=3 stops before the set-up itself.
+LAST_STEP ?= 6
+test-setup:
+	$(call need,$(CHROOT_TOOLS) git=git)
+	bash tests/setup_test.sh $(LAST_STEP)
+
 piuparts:
-	$(NEED) $(CHROOT_TOOLS) piuparts=piuparts
+	$(call need,$(CHROOT_TOOLS) piuparts=piuparts)
 	bash tests/piuparts.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
 FUZZ_SECONDS ?= 60
 fuzz:
+	$(call need,cmake=cmake ninja=ninja-build clang++=clang)
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
@@ -140,15 +165,19 @@ fuzz:
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
 # the page Chromium and npm ci's puppeteer-core).
 bench: web
-	$(NODE_TOOLS)
+	$(call need,hyperfine=hyperfine /usr/bin/time=time /usr/include/benchmark/benchmark.h=libbenchmark-dev python3=python3 chromium=chromium)
+	$(call need,node=nodejs)
+	$(NPM_TOOLS)
 	cmake --preset bench
 	cmake --build --preset bench
 	python3 bench/run.py build-bench build-web/site
 
 format:
+	$(call need,clang-format=clang-format)
 	clang-format -i $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 format-check:
+	$(call need,clang-format=clang-format)
 	clang-format --dry-run -Werror $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 # Every C++ file that `make format` formats; the headers through the files
@@ -157,6 +186,7 @@ EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
 tidy:
+	$(call need,$(BUILD_TOOLS) clang-tidy=clang-tidy emcc=emscripten)
 	cmake --preset tidy >/dev/null
 	cmake --preset web >/dev/null
 	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Stops a make target at once, with one line, when a tool it needs is not
-# installed: which one, and the line that installs it.
+# Prints one line, for the Makefile to stop with, when a tool that a make
+# target needs is not installed: which one, its package, and the set-up
+# that brings it. Prints nothing when every tool is there.
 #   need.sh TARGET NEED...   each NEED is COMMAND=PACKAGE or /PATH=PACKAGE
 target=$1
 shift
@@ -11,10 +12,6 @@ for need; do
   /*) [ -e "$what" ] && continue ;;
   *) command -v "$what" >/dev/null && continue ;;
   esac
-  case $package in
-  *:arm64) install="sudo dpkg --add-architecture arm64 && sudo apt-get update && sudo apt-get install $package" ;;
-  *) install="sudo apt-get install $package" ;;
-  esac
-  echo "make $target: $what is missing; install it with: $install" >&2
-  exit 1
+  echo "make $target: $what is missing (Debian package $package): sudo make setup installs it"
+  exit
 done

@@ -5,7 +5,7 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 
 remove_scratch() {
   { findmnt -rn -o TARGET | grep "^$scratch/" || true; } | sort -r | xargs -r -n 1 umount -l
-  rm -rf "$scratch"
+  rm -rf --one-file-system "$scratch"
 }
 
 chroot_scratch() {

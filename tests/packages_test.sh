@@ -160,6 +160,24 @@ done
 echo "both portable programs are static and play a whole game alone in an empty root"
 echo "both portable tarballs carry the C library's licence, copyright and source"
 
+# The README's route for the x86_64 tarball, word for word, into a
+# throwaway HOME: then a login shell (Debian's ~/.profile) finds the game,
+# and the menu (XDG's data folders under ~/.local/share) its entry and icon.
+route=$(grep -o 'mkdir -p ~/.local && tar [^`]*' README.md | head -n 1)
+[ -n "$route" ] || fail "README.md names no command that unpacks the tarball into ~/.local"
+home="$work/home"
+mkdir "$home"
+(cd "$dist" && HOME=$home bash -c "$route")
+found=$(env -i HOME="$home" PATH=/usr/bin:/bin sh -c '. /etc/skel/.profile; command -v gjeje')
+[ "$found" = "$home/.local/bin/gjeje" ] || fail "after '$route', a login shell finds gjeje at '$found'"
+entry="$home/.local/share/applications/gjeje.desktop"
+[ -f "$entry" ] && grep -qx 'Exec=gjeje' "$entry" || fail "after '$route', no menu entry at $entry"
+[ -f "$home/.local/share/icons/hicolor/scalable/apps/gjeje.svg" ] || fail "after '$route', no icon where the menu looks"
+played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | "$found")
+[ "$played" = "$ten_zeros" ] || fail "the game unpacked into ~/.local wrote
+$played"
+echo "the README's ~/.local route: a login shell finds the game, the menu its entry and icon"
+
 grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
 web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
 [ "$web" = "LICENSE THIRD-PARTY.txt gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||

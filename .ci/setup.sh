@@ -1,0 +1,102 @@
+#!/bin/sh
+# A contributor's machine made ready for every command, and CI's too (run
+# as root, from the top of a clone; `sudo make setup` runs it):
+#   - every package of .ci/apt-packages, with the arm64 architecture added;
+#   - a Node.js (18 or later) with npm: the machine's own if it has one,
+#     Debian's otherwise;
+#   - the web tests' tools, `npm ci` from package-lock.json.
+# It only adds: apt may neither remove nor downgrade a package, and what is
+# already there is kept. A second run finds everything in place and says so.
+# A failure ends with one line: what failed, and which package or command.
+set -eu
+cd "$(dirname "$0")/.."
+me="make setup"
+fail() {
+  echo "$me: $*" >&2
+  exit 1
+}
+changed=no
+[ "$(id -u)" = 0 ] || fail "needs root to install packages: run sudo make setup"
+command -v dpkg-query >/dev/null && command -v apt-get >/dev/null ||
+  fail "needs Debian's dpkg and apt-get: this machine has neither"
+export DEBIAN_FRONTEND=noninteractive
+
+# The packages of LIST that are not installed yet.
+missing() {
+  # shellcheck disable=SC2086 # one word a package
+  dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' "$@" 2>&1 |
+    awk '$1 != "installed" { print $NF }' | sed 's/^dpkg-query: no packages found matching //'
+}
+
+# Installs PACKAGE..., after one `apt-get update` a run; on a failure, the
+# last of apt's errors names what went wrong.
+updated=no
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+install() {
+  if [ $updated = no ]; then
+    apt-get update >"$log" 2>&1 || fail "apt-get update failed: $(grep '^[EW]:' "$log" | tail -n 1)"
+    updated=yes
+  fi
+  echo "installing: $*"
+  # --no-remove: should a package conflict with one the machine has, apt
+  # stops rather than remove that one.
+  if ! apt-get install -y --no-remove "$@" 2>&1 | tee "$log"; then
+    fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
+  fi
+  # tee hides apt's status in the pipe: what it installed is checked.
+  still=$(missing "$@")
+  [ -z "$still" ] || fail "apt-get install left out: $still"
+  changed=yes
+}
+
+# 1. Debian's packages, arm64's among them.
+if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+  echo "adding the arm64 architecture (dpkg --add-architecture arm64)"
+  dpkg --add-architecture arm64
+  changed=yes
+fi
+packages=$(sed 's/#.*//' .ci/apt-packages)
+# shellcheck disable=SC2086
+need=$(missing $packages)
+if [ -n "$need" ]; then
+  # shellcheck disable=SC2086
+  install $need
+fi
+
+# 2. Node.js and npm. A newer Node.js than Debian's (NodeSource's, say)
+# brings its own npm, which Debian's npm package conflicts with: it is kept
+# as it is. Only a machine with neither gets Debian's.
+if ! command -v node >/dev/null; then
+  install nodejs npm
+fi
+node_version=$(node -p process.versions.node) || fail "node is installed but does not start"
+[ "${node_version%%.*}" -ge 18 ] ||
+  fail "Node.js $node_version is older than 18, which the web tests need; it is kept: install Node.js 18 or later"
+if ! command -v npm >/dev/null; then
+  case $(dpkg-query -W -f='${Version}' nodejs 2>/dev/null || true) in
+  *dfsg*) install npm ;; # Debian's own Node.js: Debian's npm goes with it
+  *) fail "Node.js $node_version has no npm beside it, and Debian's would conflict with it: install the npm of that Node.js" ;;
+  esac
+fi
+echo "Node.js $node_version, npm $(npm --version)"
+
+# 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
+# every time, so it runs only when node_modules/ is not the lockfile's.
+if node .ci/npm-current.mjs; then
+  echo "node_modules/ holds package-lock.json's versions"
+else
+  # A clone belongs to whoever runs sudo: node_modules/ too.
+  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+    sudo -u "$SUDO_USER" npm ci --no-audit --no-fund || fail "npm ci failed"
+  else
+    npm ci --no-audit --no-fund || fail "npm ci failed"
+  fi
+  changed=yes
+fi
+
+if [ $changed = no ]; then
+  echo "$me: everything was in place already; nothing changed"
+else
+  echo "$me: done"
+fi

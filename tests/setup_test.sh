@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
+# makes from the machine's own package sources (bookworm with its updates
+# and security suites, --variant=apt, git added and nothing else), a clone
+# of HEAD in it, and the documents' commands typed there as root, in order:
+#   1. the README's play line (apt-get install ...), then `make play`, to
+#      an ending;
+#   2. the README's plain CMake line, and its build/gjeje played;
+#   3. before any set-up, `make test` stops with one line that names
+#      `sudo make setup`;
+#   4. `make setup` passes;
+#   5. `make test`, `make test-web` and `make test-windows` pass;
+#   6. `make setup` a second time changes nothing and says so.
+# LAST_STEP stops after that step (CI takes 3).
+#
+# The chroot lives in SCRATCH/setup; /proc, /sys, /dev and /dev/pts are
+# mounted in it only while a step runs, and everything is unmounted and
+# removed afterwards, also on failure.
+#   bash tests/setup_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
+set -euo pipefail
+last=${1:-6}
+top=$(realpath "$(dirname "$0")/..")
+. "$top/tests/chroot_scratch.sh"
+[ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
+chroot_scratch "$(realpath -m "${2:-$top/build-chroot}")/setup"
+root=$scratch/root
+
+# The machine's own Debian archive and its security archive, where a stock
+# bookworm takes its packages from.
+suite() {
+  apt-get indextargets --format '$(REPO_URI) $(CODENAME)' | awk -v s="$1" '$2 == s { print $1; exit }'
+}
+main=$(suite bookworm)
+security=$(suite bookworm-security)
+[ -n "$main" ] || fail "no bookworm in this machine's package sources"
+sources=("deb $main bookworm main" "deb $main bookworm-updates main")
+if [ -n "$security" ]; then
+  sources+=("deb $security bookworm-security main")
+fi
+
+echo "== a stock Debian 12 in $root"
+TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists bookworm "$root" "${sources[@]}"
+cp /etc/resolv.conf /etc/hosts "$root/etc/"
+# The packages this machine has downloaded already, linked into the
+# chroot's download cache so that apt there fetches only the rest: apt
+# checks each against its archive's sums as it would a download.
+cp -al /var/cache/apt/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null || true
+# What is committed, as a newcomer's clone has it.
+git clone -q "$top" "$root/root/gjeje"
+
+# /dev with its pts and shm, as the terminal, display and browser tests
+# need them.
+mount_all() {
+  mount -t proc proc "$root/proc"
+  mount -t sysfs sys "$root/sys"
+  mount --rbind /dev "$root/dev"
+  mount --make-rslave "$root/dev"
+}
+# What a step left running in the chroot (a Wine server, a display) is
+# ended first, so that nothing holds the mounts.
+unmount_all() {
+  local link pid
+  for link in /proc/[0-9]*/root; do
+    pid=${link#/proc/}
+    pid=${pid%/root}
+    [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
+  done
+  umount -R -l "$root/dev" "$root/sys" "$root/proc"
+}
+# run STEP DESCRIPTION SCRIPT: SCRIPT in the clone, as root, with a clean
+# environment as a login would have it; its output in SCRATCH/STEP.log.
+run() {
+  local step=$1 description=$2 script=$3
+  echo "== $step. $description"
+  mount_all
+  local status=0
+  chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root TERM=dumb LANG=C.UTF-8 bash -c "cd /root/gjeje && set -euo pipefail && $script" \
+    >"$scratch/$step.log" 2>&1 || status=$?
+  unmount_all
+  tail -n 20 "$scratch/$step.log"
+  return $status
+}
+# The README's lines, as they stand: the one that installs what `make
+# play` needs, and plain CMake's.
+play_line=$(grep -o 'sudo apt-get install [^#`]*' "$top/README.md" | head -n 1 | sed 's/ *$//')
+[ -n "$play_line" ] || fail "README.md names no apt-get line for make play"
+plain_line=$(grep -o 'cmake -S \. -B build[^`]*' "$top/README.md" | head -n 1)
+[ -n "$plain_line" ] || fail "README.md names no plain CMake line"
+# Ten replies of 0: always too small, so every game ends with the loss line.
+zeros='printf "0\n%.0s" 1 2 3 4 5 6 7 8 9 10'
+loss=$(sed -n 's/.*loss_line = "\(.*\)";/\1/p' "$top/src/texts.hpp")
+
+run 1 "the README's play line (${play_line#sudo }), then make play" \
+  "${play_line#sudo } -y && $zeros | make play >/tmp/game && tail -n 1 /tmp/game | grep -qxF '$loss'" ||
+  fail "the README's play line and make play do not play a game to its end: $scratch/1.log"
+echo "   the game played to its ending"
+[ "$last" -ge 2 ] || exit 0
+
+run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
+  "$plain_line && $zeros | build/gjeje >/tmp/game && tail -n 1 /tmp/game | grep -qxF '$loss'" ||
+  fail "plain CMake does not build a game that plays: $scratch/2.log"
+grep -E "not found: the (unit )?tests are not built" "$scratch/2.log" || fail "plain CMake did not say which tests it left out"
+[ "$last" -ge 3 ] || exit 0
+
+run 3 "make test before the set-up" \
+  "if make test >/tmp/said 2>&1; then echo 'make test passed'; exit 1; fi; cat /tmp/said" ||
+  fail "make test passed, or did not run, before the set-up: $scratch/3.log"
+lines=$(wc -l <"$scratch/3.log")
+[ "$lines" = 1 ] && grep -q 'is missing.*sudo make setup installs it' "$scratch/3.log" ||
+  fail "make test before the set-up did not stop with one line naming sudo make setup: $scratch/3.log"
+[ "$last" -ge 4 ] || exit 0
+
+# The README says `sudo make setup`; a root shell types it without sudo.
+run 4 "make setup" "make setup" || fail "make setup failed: $scratch/4.log"
+[ "$last" -ge 5 ] || exit 0
+
+for target in test test-web test-windows; do
+  run "5.$target" "make $target" "make $target" || fail "make $target failed after the set-up: $scratch/5.$target.log"
+done
+[ "$last" -ge 6 ] || exit 0
+
+listing='dpkg-query -W -f "\${binary:Package} \${Version}\n"; find node_modules -printf "%p %T@\n" | sort'
+run 6 "make setup again" "$listing >/tmp/before && make setup && $listing >/tmp/after && cmp -s /tmp/before /tmp/after" ||
+  fail "make setup changed something the second time: $scratch/6.log"
+grep -q "nothing changed" "$scratch/6.log" || fail "make setup did not say that nothing changed: $scratch/6.log"
+echo "every step of a newcomer's set-up passed on a stock Debian 12"
