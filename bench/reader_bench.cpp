@@ -2,7 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
+#include <memory>
 #include <string>
 
 #include "game.hpp"
@@ -10,16 +10,15 @@
 
 namespace {
 
-// Reads `input` reply after reply, starting over at its end: each
-// iteration reads one whole reply.
+// Reads `input` reply after reply through the game's buffer, starting over
+// at its end: each iteration reads one whole reply.
 void read_replies(benchmark::State& state, const std::string& input) {
-  const File file = input_from(input);
-  std::FILE* in = file.get();
+  auto in = std::make_unique<MemoryInput>(input);
   for (auto _ : state) {  // NOLINT(clang-analyzer-deadcode.DeadStores): the library's idiom
-    auto guess = read_guess(in);
+    auto guess = read_guess(in->input);
     if (!guess) {
-      std::rewind(in);
-      guess = read_guess(in);
+      in = std::make_unique<MemoryInput>(input);
+      guess = read_guess(in->input);
     }
     benchmark::DoNotOptimize(guess);
   }

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes to the game as its whole standard input and checks
-// what must hold for every input. The first byte picks the secret (1 to 100),
-// the rest is what the player typed.
+// what must hold for every input. The first byte picks the secret (1 to 100)
+// and how many bytes each read hands out (its high four bits: 1 to 15, or
+// 0 for all that is asked), the rest is what the player typed.
 //
 // Two things are checked on the same bytes:
 // - the reader against a reference built on std::strtoll with clamping: the
@@ -10,7 +11,6 @@
 //   guess the reference reads, and one ending (win or loss) with nothing after.
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "game.hpp"
 #include "memory_file.hpp"
@@ -65,22 +66,20 @@ Reference reference_read(std::string_view input, std::size_t at) {
     return {std::nullopt, digits};
   }
   const std::string token(input.substr(start, at - start));
-  errno = 0;
   const long long wide = std::strtoll(token.c_str(), nullptr, 10);
   const long long clamped = std::clamp<long long>(wide, INT_MIN, INT_MAX);
   return {static_cast<int>(clamped), at};
 }
 
-void check_reader(std::string_view input) {
-  const File in = input_from(input);
+void check_reader(std::string_view input, const std::vector<std::size_t>& sizes) {
+  MemoryInput in(input, sizes);
   std::size_t at = 0;
   for (;;) {
     const Reference expected = reference_read(input, at);
-    const std::optional<int> value = read_guess(in.get());
+    const std::optional<int> value = read_guess(in.input);
     check(value == expected.value, "reader value differs from the reference");
-    const long position = std::ftell(in.get());
-    check(position >= 0 && static_cast<std::size_t>(position) == expected.next,
-          "reader left a different rest unread");
+    check(in.taken() == expected.next, "reader left a different rest unread");
+    check(in.reads_after_end == 0, "reader asked for more after the end of input");
     if (expected.next == at) {
       break;  // nothing consumed: every later read would stop here too
     }
@@ -102,10 +101,10 @@ bool take(std::string_view& text, std::string_view piece) {
   return true;
 }
 
-void check_game(int secret, std::string_view input) {
-  const File in = input_from(input);
+void check_game(int secret, std::string_view input, const std::vector<std::size_t>& sizes) {
+  MemoryInput in(input, sizes);
   const Output out;
-  play(in.get(), out.file(), secret);
+  play(in.input, out.file(), secret);
   const std::string written = out.str();
   std::string_view transcript = written;
 
@@ -133,6 +132,7 @@ void check_game(int secret, std::string_view input) {
     }
   }
   check(ended, "more than ten prompts, or no ending");
+  check(in.reads_after_end == 0, "the game asked for more after the end of input");
   check(transcript.empty(), "output after the ending");
 }
 
@@ -143,8 +143,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   const int secret = data[0] % 100 + 1;
+  const std::size_t read_size = data[0] >> 4U;
+  std::vector<std::size_t> sizes;
+  if (read_size != 0) {
+    sizes.push_back(read_size);
+  }
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
-  check_reader(input);
-  check_game(secret, input);
+  check_reader(input, sizes);
+  check_game(secret, input, sizes);
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string_view>
 
@@ -11,20 +12,41 @@
 
 namespace {
 
-// The game has one thread, so the stream needs no lock for each character;
-// a reply of millions of digits is read at the speed of the buffer.
-int next_char(std::FILE* in) {
-#ifdef _WIN32
-  return _getc_nolock(in);
-#else
-  return getc_unlocked(in);
-#endif
+// The C locale's white space: space, \t, \n, \v, \f and \r.
+constexpr const char* blanks = " \t\n\v\f\r";
+constexpr const char* digits = "0123456789";
+
+// True while a byte is waiting, reading more when none is left; false once
+// input has ended, after which it is never read again.
+bool fill(Input& in) {
+  if (in.next < in.end) {
+    return true;
+  }
+  if (in.ended) {
+    return false;
+  }
+  in.next = 0;
+  in.end = in.read(in.source, in.buffer.data(), input_block);
+  in.buffer[in.end] = '\0';
+  in.ended = in.end == 0;
+  return !in.ended;
 }
 
-// The C locale's white space: space, \t, \n, \v, \f and \r.
-bool is_blank(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The length of the run of bytes of `set` at the head of the buffer, by the
+// C library's search, which stops at the NUL after the buffer's bytes too.
+std::size_t run_of(const Input& in, const char* set) {
+  return std::min(std::strspn(in.buffer.data() + in.next, set), in.end - in.next);
+}
 
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
+// Takes every byte of `set` from here on, across reads.
+void skip(Input& in, const char* set) {
+  while (fill(in)) {
+    in.next += run_of(in, set);
+    if (in.next < in.end) {
+      return;  // a byte of another kind stops the run
+    }
+  }
+}
 
 void write(std::FILE* out, std::string_view text) { std::fwrite(text.data(), 1, text.size(), out); }
 
@@ -35,31 +57,39 @@ void write_line(std::FILE* out, std::string_view text) {
 
 }  // namespace
 
-std::optional<int> read_guess(std::FILE* in) {
-  int c = next_char(in);
-  while (is_blank(c)) {
-    c = next_char(in);
-  }
-  const bool negative = c == '-';
-  if (c == '+' || c == '-') {
-    c = next_char(in);
-  }
-  if (!is_digit(c)) {
-    std::ungetc(c, in);  // a no-op at the end of input
+std::optional<int> read_guess(Input& in) {
+  skip(in, blanks);
+  if (!fill(in)) {
     return std::nullopt;
   }
+  const char sign = in.buffer[in.next];
+  if (sign == '+' || sign == '-') {
+    ++in.next;
+  }
+  if (!fill(in) || run_of(in, digits) == 0) {
+    return std::nullopt;  // what stopped the read stays unread
+  }
   // Once past INT_MAX + 1 the value saturates either sign, so later digits
-  // are only consumed: no run of them, however long, can overflow.
+  // are only skipped: no run of them, however long, can overflow.
   constexpr std::int64_t cap = std::int64_t{INT_MAX} + 1;
   std::int64_t magnitude = 0;
-  do {
-    if (magnitude < cap) {
-      magnitude = magnitude * 10 + (c - '0');
+  while (magnitude < cap && fill(in)) {
+    if (magnitude == 0) {
+      in.next += std::min(std::strspn(in.buffer.data() + in.next, "0"), in.end - in.next);
     }
-    c = next_char(in);
-  } while (is_digit(c));
-  std::ungetc(c, in);
-  if (negative) {
+    const std::size_t length = run_of(in, digits);
+    const char* digit = in.buffer.data() + in.next;
+    const char* const last = digit + length;
+    for (; digit != last && magnitude < cap; ++digit) {
+      magnitude = magnitude * 10 + (*digit - '0');
+    }
+    in.next = static_cast<std::size_t>(digit - in.buffer.data());
+    if (digit != last || in.next < in.end) {
+      break;  // saturated, or a byte that is no digit ends the number
+    }
+  }
+  skip(in, digits);
+  if (sign == '-') {
     return static_cast<int>(-std::min(magnitude, cap));
   }
   return static_cast<int>(std::min(magnitude, cap - 1));
@@ -70,7 +100,7 @@ int draw_secret() {
   return std::rand() % 100 + 1;                           // NOLINT(cert-msc30-c,cert-msc50-cpp)
 }
 
-void play(std::FILE* in, std::FILE* out, int secret) {
+void play(Input& in, std::FILE* out, int secret) {
   int chances = 10;
   // Judged until the first reply that holds a number: a turn with no number
   // yet counts as a guess of 0, which is always too small.

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/types.h>
 #include <cstdio>
 #include <string>
 
@@ -25,9 +24,9 @@ class Transcript : public testing::TestWithParam<Game> {};
 
 TEST_P(Transcript, IsWrittenByteForByte) {
   const auto& game = GetParam();
-  const auto in = input_from(game.input);
+  MemoryInput in(game.input);
   const Output out;
-  play(in.get(), out.file(), game.secret);
+  play(in.input, out.file(), game.secret);
   EXPECT_EQ(out.str(), game.transcript);
 }
 
@@ -38,10 +37,10 @@ INSTANTIATE_TEST_SUITE_P(Games, Transcript, testing::ValuesIn(transcripts::games
 
 TEST(Play, ReadsNothingAfterTheGameEnds) {
   const auto unread_after_game = [](const std::string& input, int secret) {
-    const auto in = input_from(input);
+    MemoryInput in(input);
     const Output out;
-    play(in.get(), out.file(), secret);
-    return rest_of(in.get());
+    play(in.input, out.file(), secret);
+    return in.rest();
   };
   EXPECT_EQ(unread_after_game("42 7 8", 42), " 7 8");
   EXPECT_EQ(unread_after_game(repeated("1 ", 10) + "42", 42), " 42");
@@ -58,8 +57,8 @@ struct BinarySearchPlayer {
   int replies = 0;
 };
 
-ssize_t next_reply(void* cookie, char* buffer, std::size_t size) {
-  auto& player = *static_cast<BinarySearchPlayer*>(cookie);
+std::size_t next_reply(void* source, char* buffer, std::size_t size) {
+  auto& player = *static_cast<BinarySearchPlayer*>(source);
   const std::string screen = player.screen->str();
   const std::string answer = screen.substr(player.seen);
   player.seen = screen.size();
@@ -71,16 +70,15 @@ ssize_t next_reply(void* cookie, char* buffer, std::size_t size) {
   player.guess = (player.low + player.high) / 2;
   ++player.replies;
   const int length = std::snprintf(buffer, size, "%d\n", player.guess);
-  return length;
+  return static_cast<std::size_t>(length);
 }
 
 TEST(Play, BinarySearchWinsWithinSevenRepliesForEverySecret) {
   for (int secret = 1; secret <= 100; ++secret) {
     const Output out;
     BinarySearchPlayer player{&out};
-    File in(fopencookie(&player, "r", {next_reply, nullptr, nullptr, nullptr}));
-    ASSERT_TRUE(in);
-    play(in.get(), out.file(), secret);
+    Input in{next_reply, &player};
+    play(in, out.file(), secret);
     const std::string transcript = out.str();
     EXPECT_EQ(transcript.substr(transcript.size() - win.size()), win) << "secret " << secret;
     EXPECT_LE(player.replies, 7) << "secret " << secret;

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "game.hpp"
 #include "memory_file.hpp"
@@ -19,19 +22,26 @@ void PrintTo(const ReaderCase& c, std::ostream* os) {
   *os << "input " << testing::PrintToString(c.input);
 }
 
-class Reader : public testing::TestWithParam<ReaderCase> {};
+// How the platform's read hands out the bytes: all that is asked for; one
+// at a time, so that a read ends at every byte; and 1, then 3, then whole
+// blocks, so that a read ends inside a run of blanks, inside a number,
+// between a sign and its digits and right after a last digit.
+const std::vector<std::vector<std::size_t>> read_sizes = {{}, {1}, {1, 3, input_block}};
+
+class Reader : public testing::TestWithParam<std::tuple<ReaderCase, std::vector<std::size_t>>> {};
 
 TEST_P(Reader, StoresValueAndLeavesTheRestUnread) {
-  const auto& [input, value, unread] = GetParam();
-  const auto in = input_from(input);
-  EXPECT_EQ(read_guess(in.get()), value);
-  EXPECT_EQ(rest_of(in.get()), unread);
+  const auto& [reply, sizes] = GetParam();
+  MemoryInput in(reply.input, sizes);
+  EXPECT_EQ(read_guess(in.input), reply.value);
+  EXPECT_EQ(in.rest(), reply.unread);
+  EXPECT_EQ(in.taken(), reply.input.size() - reply.unread.size());
 }
 
 using namespace std::string_literals;
 
 // clang-format off
-INSTANTIATE_TEST_SUITE_P(Replies, Reader, testing::Values(
+INSTANTIATE_TEST_SUITE_P(Replies, Reader, testing::Combine(testing::Values(
     // Plain numbers; the character after the number stays unread.
     ReaderCase{"50\n",                           50,           "\n"},
     ReaderCase{"12abc",                          12,           "abc"},
@@ -67,31 +77,54 @@ INSTANTIATE_TEST_SUITE_P(Replies, Reader, testing::Values(
     // A NUL byte is an ordinary character that cannot start or continue a number.
     ReaderCase{"\0005"s,                         std::nullopt, "\0005"s},
     ReaderCase{"5\0"s,                           5,            "\0"s}
-));
+), testing::ValuesIn(read_sizes)));
 // clang-format on
 
-TEST(Reader, ReadsSuccessiveRepliesFromOneStream) {
-  const std::string input = "10 -20\n+30abc";
-  const auto in = input_from(input);
-  EXPECT_EQ(read_guess(in.get()), 10);
-  EXPECT_EQ(read_guess(in.get()), -20);
-  EXPECT_EQ(read_guess(in.get()), 30);
-  EXPECT_EQ(read_guess(in.get()), std::nullopt);
-  EXPECT_EQ(read_guess(in.get()), std::nullopt);
-  EXPECT_EQ(rest_of(in.get()), "abc");
+TEST(Reader, ReadsSuccessiveRepliesFromOneInput) {
+  for (const auto& sizes : read_sizes) {
+    const std::string input = "10 -20\n+30abc";
+    MemoryInput in(input, sizes);
+    EXPECT_EQ(read_guess(in.input), 10);
+    EXPECT_EQ(read_guess(in.input), -20);
+    EXPECT_EQ(read_guess(in.input), 30);
+    EXPECT_EQ(read_guess(in.input), std::nullopt);
+    EXPECT_EQ(read_guess(in.input), std::nullopt);
+    EXPECT_EQ(in.rest(), "abc");
+  }
 }
 
-TEST(Reader, ConsumesMegabytesOfDigitsOrBlanksWhole) {
+// Runs many blocks long, the leading zeros of a number among them, each
+// crossing from one block into the next.
+TEST(Reader, TakesMegabytesOfDigitsOrBlanksWhole) {
   constexpr std::size_t length = std::size_t{8} << 20U;
   const std::string digits = std::string(length, '9') + " 5";
-  const auto in = input_from(digits);
-  EXPECT_EQ(read_guess(in.get()), INT_MAX);
-  EXPECT_EQ(read_guess(in.get()), 5);
+  MemoryInput in(digits, {1, 3, input_block});
+  EXPECT_EQ(read_guess(in.input), INT_MAX);
+  EXPECT_EQ(read_guess(in.input), 5);
 
-  const std::string blanks = std::string(length, ' ') + "-12" + std::string(length, '0') + "x";
-  const auto in_blanks = input_from(blanks);
-  EXPECT_EQ(read_guess(in_blanks.get()), INT_MIN);
-  EXPECT_EQ(rest_of(in_blanks.get()), "x");
+  const std::string blanks = std::string(length, ' ') + "-" + std::string(length, '0') + "12" +
+                             std::string(length, '0') + "x";
+  MemoryInput in_blanks(blanks, {1, 3, input_block});
+  EXPECT_EQ(read_guess(in_blanks.input), INT_MIN);
+  EXPECT_EQ(in_blanks.rest(), "x");
+
+  const std::string zeros = "+" + std::string(length, '0') + "42\n";
+  MemoryInput in_zeros(zeros, {1, 3, input_block});
+  EXPECT_EQ(read_guess(in_zeros.input), 42);
+  EXPECT_EQ(in_zeros.rest(), "\n");
+}
+
+// A terminal's Ctrl+D ends the input once: the read that reported the end
+// is never asked again, however many replies are still read.
+TEST(Reader, AsksNoMoreOnceInputHasEnded) {
+  for (const std::string input : {"", "7", "  -", "\n\n"}) {
+    MemoryInput in(input, {1});
+    for (int reply = 0; reply < 10; ++reply) {
+      static_cast<void>(read_guess(in.input));
+    }
+    EXPECT_TRUE(in.reported_end) << "input " << testing::PrintToString(input);
+    EXPECT_EQ(in.reads_after_end, 0U) << "input " << testing::PrintToString(input);
+  }
 }
 
 }  // namespace

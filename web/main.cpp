@@ -1,6 +1,6 @@
-// The game's entry on a web page: the same draw and the same turn loop as
-// the console program's, over two streams that the page stands behind. The
-// game reads its replies as a blocking stream, as on a console; Asyncify
+// The game's entry on a web page: the same draw, reader and turn loop as the
+// console program's, with the page behind its input and its output. The
+// game reads its replies by a blocking read, as on a console; Asyncify
 // suspends the WebAssembly while the page waits for a typed line.
 #include <emscripten.h>
 
@@ -22,8 +22,9 @@ EM_JS(void, show, (const char* text, int size),
 
 EM_JS(void, game_over, (), { Module.gjeje.end(); });
 
-ssize_t read_reply(void* /*cookie*/, char* buffer, std::size_t size) {
-  return wait_for_reply(buffer, static_cast<int>(size));
+std::size_t read_reply(void* /*source*/, char* buffer, std::size_t size) {
+  const int got = wait_for_reply(buffer, static_cast<int>(size));
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 ssize_t write_text(void* /*cookie*/, const char* text, std::size_t size) {
@@ -34,12 +35,12 @@ ssize_t write_text(void* /*cookie*/, const char* text, std::size_t size) {
 }  // namespace
 
 int main() {
-  std::FILE* in = fopencookie(nullptr, "r", {read_reply, nullptr, nullptr, nullptr});
+  static Input input{read_reply};
   std::FILE* out = fopencookie(nullptr, "w", {nullptr, write_text, nullptr, nullptr});
-  if (in == nullptr || out == nullptr) {
+  if (out == nullptr) {
     return 1;
   }
-  play(in, out, draw_secret());
+  play(input, out, draw_secret());
   game_over();
   return 0;
 }
