@@ -13,7 +13,8 @@
 #   6. `make setup` a second time changes nothing and says so.
 # LAST_STEP stops after that step (CI takes 3).
 #
-# The chroot lives in SCRATCH/setup; /proc, /sys, /dev and /dev/pts are
+# The chroot lives in SCRATCH/setup, each step's output in
+# SCRATCH/setup-logs; /proc, /sys, /dev and /dev/pts are
 # mounted in it only while a step runs, and everything is unmounted and
 # removed afterwards, also on failure.
 #   bash tests/setup_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
@@ -24,6 +25,10 @@ top=$(realpath "$(dirname "$0")/..")
 [ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
 chroot_scratch "$(realpath -m "${2:-$top/build-chroot}")/setup"
 root=$scratch/root
+# Each step's output, kept after the chroot is gone.
+logs=$scratch-logs
+rm -rf "$logs"
+mkdir -p "$logs"
 
 # The machine's own Debian archive and its security archive, where a stock
 # bookworm takes its packages from.
@@ -68,7 +73,7 @@ unmount_all() {
   umount -R -l "$root/dev" "$root/sys" "$root/proc"
 }
 # run STEP DESCRIPTION SCRIPT: SCRIPT in the clone, as root, with a clean
-# environment as a login would have it; its output in SCRATCH/STEP.log.
+# environment as a login would have it; its output in SCRATCH-logs/STEP.log.
 run() {
   local step=$1 description=$2 script=$3
   echo "== $step. $description"
@@ -76,9 +81,9 @@ run() {
   local status=0
   chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root TERM=dumb LANG=C.UTF-8 bash -c "cd /root/gjeje && set -euo pipefail && $script" \
-    >"$scratch/$step.log" 2>&1 || status=$?
+    >"$logs/$step.log" 2>&1 || status=$?
   unmount_all
-  tail -n 20 "$scratch/$step.log"
+  tail -n 20 "$logs/$step.log"
   return $status
 }
 # The README's lines, as they stand: the one that installs what `make
@@ -92,36 +97,36 @@ zeros='printf "0\n%.0s" 1 2 3 4 5 6 7 8 9 10'
 loss=$(sed -n 's/.*loss_line = "\(.*\)";/\1/p' "$top/src/texts.hpp")
 
 run 1 "the README's play line (${play_line#sudo }), then make play" \
-  "${play_line#sudo } -y && $zeros | make play >/tmp/game && tail -n 1 /tmp/game | grep -qxF '$loss'" ||
-  fail "the README's play line and make play do not play a game to its end: $scratch/1.log"
+  "${play_line#sudo } -y && $zeros | make play >/tmp/game; cat /tmp/game; tail -n 1 /tmp/game | grep -qxF '$loss'" ||
+  fail "the README's play line and make play do not play a game to its end: $logs/1.log"
 echo "   the game played to its ending"
 [ "$last" -ge 2 ] || exit 0
 
 run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
-  "$plain_line && $zeros | build/gjeje >/tmp/game && tail -n 1 /tmp/game | grep -qxF '$loss'" ||
-  fail "plain CMake does not build a game that plays: $scratch/2.log"
-grep -E "not found: the (unit )?tests are not built" "$scratch/2.log" || fail "plain CMake did not say which tests it left out"
+  "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; tail -n 1 /tmp/game | grep -qxF '$loss'" ||
+  fail "plain CMake does not build a game that plays: $logs/2.log"
+grep -E "not found: the (unit )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
 [ "$last" -ge 3 ] || exit 0
 
 run 3 "make test before the set-up" \
   "if make test >/tmp/said 2>&1; then echo 'make test passed'; exit 1; fi; cat /tmp/said" ||
-  fail "make test passed, or did not run, before the set-up: $scratch/3.log"
-lines=$(wc -l <"$scratch/3.log")
-[ "$lines" = 1 ] && grep -q 'is missing.*sudo make setup installs it' "$scratch/3.log" ||
-  fail "make test before the set-up did not stop with one line naming sudo make setup: $scratch/3.log"
+  fail "make test passed, or did not run, before the set-up: $logs/3.log"
+lines=$(wc -l <"$logs/3.log")
+[ "$lines" = 1 ] && grep -q 'is missing.*sudo make setup installs it' "$logs/3.log" ||
+  fail "make test before the set-up did not stop with one line naming sudo make setup: $logs/3.log"
 [ "$last" -ge 4 ] || exit 0
 
 # The README says `sudo make setup`; a root shell types it without sudo.
-run 4 "make setup" "make setup" || fail "make setup failed: $scratch/4.log"
+run 4 "make setup" "make setup" || fail "make setup failed: $logs/4.log"
 [ "$last" -ge 5 ] || exit 0
 
 for target in test test-web test-windows; do
-  run "5.$target" "make $target" "make $target" || fail "make $target failed after the set-up: $scratch/5.$target.log"
+  run "5.$target" "make $target" "make $target" || fail "make $target failed after the set-up: $logs/5.$target.log"
 done
 [ "$last" -ge 6 ] || exit 0
 
 listing='dpkg-query -W -f "\${binary:Package} \${Version}\n"; find node_modules -printf "%p %T@\n" | sort'
 run 6 "make setup again" "$listing >/tmp/before && make setup && $listing >/tmp/after && cmp -s /tmp/before /tmp/after" ||
-  fail "make setup changed something the second time: $scratch/6.log"
-grep -q "nothing changed" "$scratch/6.log" || fail "make setup did not say that nothing changed: $scratch/6.log"
+  fail "make setup changed something the second time: $logs/6.log"
+grep -q "nothing changed" "$logs/6.log" || fail "make setup did not say that nothing changed: $logs/6.log"
 echo "every step of a newcomer's set-up passed on a stock Debian 12"
