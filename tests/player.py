@@ -8,6 +8,9 @@ binary-search  waits for each prompt before it answers and finds the secret
 terminal       the same player on a terminal (a pty), typing as a person does:
                the prompt must be on screen before each read, the typed
                replies are echoed, and line ends are the terminal's CR LF
+terminal-end   on a terminal, Ctrl+D once at the first prompt: the game takes
+               it as the end of its input, for good, and plays every turn to
+               the loss line without waiting for another key
 ten-zeros      replies 0 ten times and compares the whole transcript
 stdout-gone    plays with standard output unusable and expects status 0
 
@@ -148,6 +151,27 @@ def terminal(command, nl):
     binary_search(command, nl, Terminal)
 
 
+def terminal_end(command, _nl):
+    session = Terminal(command, None)
+    try:
+        answer, ended = read_answer(session.output, time.monotonic() + TIMEOUT)
+        check(answer == PROMPT and not ended, "expected the first prompt, got %r" % answer)
+        os.write(session.output, b"\x04")  # the terminal's end of input, at once
+        screen = answer
+        while not ended:
+            answer, ended = read_answer(session.output, time.monotonic() + TIMEOUT)
+            screen += answer
+        # Ten turns with no number read: a guess of 0 each time, never echoed.
+        check(screen == ten_zeros_transcript(b"\r\n"), "after one Ctrl+D the screen shows %r" % screen)
+        finish(session.proc)
+        print("one Ctrl+D ended the input: ten turns to the loss line")
+    finally:
+        if session.proc.poll() is None:
+            session.proc.kill()
+            session.proc.wait()
+        session.close()
+
+
 def ten_zeros_transcript(nl):
     # The secret is at least 1, so 0 is always too small.
     turns = b"".join(PROMPT + BIGGER + nl + chances(left, nl) for left in range(9, 0, -1))
@@ -189,7 +213,8 @@ def report(scenario, *args):
     return 0
 
 
-SCENARIOS = {"binary-search": binary_search, "terminal": terminal, "ten-zeros": ten_zeros,
+SCENARIOS = {"binary-search": binary_search, "terminal": terminal, "terminal-end": terminal_end,
+             "ten-zeros": ten_zeros,
              "stdout-gone": stdout_gone}
 
 
