@@ -85,7 +85,7 @@ test-arm64:
 
 # The game in a browser: build-web/site/, whose index.html plays it, opened
 # from the folder or served by any static host; then its tests, in node and
-# in Chromium, Firefox and WebKit (their tools: npm ci).
+# in Chromium, Firefox and WebKit (their tools: sudo make setup).
 web:
 	$(call need,$(WEB_TOOLS))
 	cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
@@ -163,8 +163,8 @@ fuzz:
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
 
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
-# the page Chromium and npm ci's puppeteer-core).
-bench: web
+# the page Chromium and puppeteer-core; for Wine, the Windows program).
+bench: web windows
 	$(call need,hyperfine=hyperfine /usr/bin/time=time /usr/include/benchmark/benchmark.h=libbenchmark-dev python3=python3 chromium=chromium)
 	$(call need,node=nodejs)
 	$(NPM_TOOLS)

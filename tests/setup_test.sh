@@ -97,13 +97,13 @@ zeros='printf "0\n%.0s" 1 2 3 4 5 6 7 8 9 10'
 loss=$(sed -n 's/.*loss_line = "\(.*\)";/\1/p' "$top/src/texts.hpp")
 
 run 1 "the README's play line (${play_line#sudo }), then make play" \
-  "${play_line#sudo } -y && $zeros | make play >/tmp/game; cat /tmp/game; [ \"\$(tail -n 1 /tmp/game)\" = '$loss' ]" ||
+  "${play_line#sudo } -y && $zeros | make play >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
   fail "the README's play line and make play do not play a game to its end: $logs/1.log"
 echo "   the game played to its ending"
 [ "$last" -ge 2 ] || exit 0
 
 run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
-  "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; [ \"\$(tail -n 1 /tmp/game)\" = '$loss' ]" ||
+  "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
   fail "plain CMake does not build a game that plays: $logs/2.log"
 grep -E "not found: the (unit )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
 [ "$last" -ge 3 ] || exit 0
