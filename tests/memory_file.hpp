@@ -22,8 +22,8 @@
 // out at most the next of `sizes` bytes (the last size repeats; none: as
 // many as asked), as a terminal or a pipe hands out what has come.
 struct MemoryInput {
-  explicit MemoryInput(std::string_view bytes, std::vector<std::size_t> sizes = {})
-      : bytes(bytes), sizes(std::move(sizes)) {
+  explicit MemoryInput(std::string_view held, std::vector<std::size_t> handed_out = {})
+      : bytes(held), sizes(std::move(handed_out)) {
     input.read = hand_out;
     input.source = this;
   }

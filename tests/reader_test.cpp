@@ -108,7 +108,8 @@ TEST(Reader, TakesMegabytesOfDigitsOrBlanksWhole) {
   EXPECT_EQ(read_guess(in_blanks.input), INT_MIN);
   EXPECT_EQ(in_blanks.rest(), "x");
 
-  const std::string zeros = "+" + std::string(length, '0') + "42\n";
+  std::string zeros = "+";
+  zeros.append(length, '0').append("42\n");
   MemoryInput in_zeros(zeros, {1, 3, input_block});
   EXPECT_EQ(read_guess(in_zeros.input), 42);
   EXPECT_EQ(in_zeros.rest(), "\n");

@@ -106,6 +106,7 @@ run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
   "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
   fail "plain CMake does not build a game that plays: $logs/2.log"
 grep -E "not found: the (unit )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
+echo "   built, and the game played to its ending"
 [ "$last" -ge 3 ] || exit 0
 
 run 3 "make test before the set-up" \
@@ -114,6 +115,7 @@ run 3 "make test before the set-up" \
 lines=$(wc -l <"$logs/3.log")
 [ "$lines" = 1 ] && grep -q 'is missing.*sudo make setup installs it' "$logs/3.log" ||
   fail "make test before the set-up did not stop with one line naming sudo make setup: $logs/3.log"
+echo "   stopped with that one line"
 [ "$last" -ge 4 ] || exit 0
 
 # The README says `sudo make setup`; a root shell types it without sudo.
