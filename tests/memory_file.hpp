@@ -48,8 +48,8 @@ struct MemoryInput {
   std::string_view bytes;
   std::vector<std::size_t> sizes;
   std::size_t at = 0;
-  std::size_t reads = 0;              // calls of the read
-  std::size_t reads_after_end = 0;    // calls after it had reported the end
+  std::size_t reads = 0;            // calls of the read
+  std::size_t reads_after_end = 0;  // calls after it had reported the end
   bool reported_end = false;
   Input input;
 

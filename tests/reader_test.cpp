@@ -80,18 +80,20 @@ INSTANTIATE_TEST_SUITE_P(Replies, Reader, testing::Combine(testing::Values(
 ), testing::ValuesIn(read_sizes)));
 // clang-format on
 
-TEST(Reader, ReadsSuccessiveRepliesFromOneInput) {
-  for (const auto& sizes : read_sizes) {
-    const std::string input = "10 -20\n+30abc";
-    MemoryInput in(input, sizes);
-    EXPECT_EQ(read_guess(in.input), 10);
-    EXPECT_EQ(read_guess(in.input), -20);
-    EXPECT_EQ(read_guess(in.input), 30);
-    EXPECT_EQ(read_guess(in.input), std::nullopt);
-    EXPECT_EQ(read_guess(in.input), std::nullopt);
-    EXPECT_EQ(in.rest(), "abc");
-  }
+class Replies : public testing::TestWithParam<std::vector<std::size_t>> {};
+
+TEST_P(Replies, AreReadInTurnFromOneInput) {
+  const std::string input = "10 -20\n+30abc";
+  MemoryInput in(input, GetParam());
+  EXPECT_EQ(read_guess(in.input), 10);
+  EXPECT_EQ(read_guess(in.input), -20);
+  EXPECT_EQ(read_guess(in.input), 30);
+  EXPECT_EQ(read_guess(in.input), std::nullopt);
+  EXPECT_EQ(read_guess(in.input), std::nullopt);
+  EXPECT_EQ(in.rest(), "abc");
 }
+
+INSTANTIATE_TEST_SUITE_P(ReadSizes, Replies, testing::ValuesIn(read_sizes));
 
 // Runs many blocks long, the leading zeros of a number among them, each
 // crossing from one block into the next.
