@@ -148,7 +148,8 @@ def wine_long_replies(windows_game, build, work):
     subprocess.run(["wineboot", "--init"], env=env, check=True, capture_output=True)
     subprocess.run(["wineserver", "-w"], env=env, check=True)
     server = subprocess.Popen(["wineserver", "-p", "-f"], env=env)
-    os.environ.update(WINEPREFIX=prefix, WINEDEBUG="-all")
+    saved = dict(os.environ)
+    os.environ.update(env)  # for the runs, which take this process's environment
     try:
         rows = []
         path = os.path.join(work, "long-reply")
@@ -158,6 +159,8 @@ def wine_long_replies(windows_game, build, work):
         os.remove(path)
         return rows
     finally:
+        os.environ.clear()
+        os.environ.update(saved)
         subprocess.run(["wineserver", "-k"], env=env, check=False)
         server.wait()
 
