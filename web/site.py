@@ -12,7 +12,8 @@ page's own console.js. One script, not three: each file the page waits for
 delays its first prompt.
 
 The worker's list holds every file of FOLDER but itself, and its cache is
-named after their contents, so that a new release replaces the old files.
+named after their contents and its own, so that each release has a cache
+of its own and a new one replaces the old files.
 """
 import base64
 import hashlib
@@ -56,12 +57,15 @@ def main():
         subprocess.run(command + [drawing], check=True)
 
     kept = sorted(os.listdir(folder))
-    digest = hashlib.sha256()
-    for name in kept:
-        with open(os.path.join(folder, name), "rb") as data:
-            digest.update(name.encode() + b"\0" + data.read())
     with open(os.path.join(web, "sw.js.in"), encoding="utf-8") as template:
         worker = template.read()
+    # Whatever makes one release differ from another names its cache: the
+    # worker too, so that a release of the worker alone never opens the
+    # cache of the release in use.
+    digest = hashlib.sha256(b"sw.js.in\0" + worker.encode())
+    for name in kept:
+        with open(os.path.join(folder, name), "rb") as data:
+            digest.update(b"\0" + name.encode() + b"\0" + data.read())
     worker = worker.replace("@CACHE@", "gjeje-" + digest.hexdigest()[:16])
     worker = worker.replace("@FILES@", json.dumps(["./"] + kept))
     with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as out:

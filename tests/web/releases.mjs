@@ -1,7 +1,8 @@
 // The page's life across releases, as a player who keeps it sees it: the
 // page served from http://127.0.0.1 under a sub-path, visited, then a new
-// release put up in its place. The new release is the project's own build
-// (site.py) of a copy of web/ whose heading differs.
+// release put up in its place. Each new release is the project's own build
+// (site.py) of a copy of web/ with one change: its heading, its worker
+// alone, or its style sheet alone.
 //   node releases.mjs SITE_FOLDER SOURCE_DIR GJEJE_JS RSVG_CONVERT
 import { createHash } from "node:crypto";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
@@ -27,21 +28,27 @@ const NEW_HEADING = "gjeje, botimi i ri";
 const scratch = mkdtempSync(join(tmpdir(), "gjeje-releases-"));
 process.on("exit", () => rmSync(scratch, { recursive: true, force: true }));
 
-// The next release: web/ copied, its heading changed, laid out by site.py.
-function buildNext() {
-  const tree = join(scratch, "source");
+// A next release: web/ copied, FILE of it changed by CHANGE, laid out by
+// site.py into a folder NAME.
+function buildNext(name, file, change) {
+  const tree = join(scratch, `source-${name}`);
   cpSync(join(source, "web"), join(tree, "web"), { recursive: true });
   cpSync(join(source, "desktop", "gjeje.svg"), join(tree, "desktop", "gjeje.svg"));
-  const page = join(tree, "web", "index.html");
-  const html = readFileSync(page, "utf8");
-  check(html.includes("<h1>gjeje</h1>"), "index.html has no heading to change");
-  writeFileSync(page, html.replace("<h1>gjeje</h1>", `<h1>${NEW_HEADING}</h1>`));
-  const folder = join(scratch, "next");
+  const path = join(tree, "web", file);
+  const before = readFileSync(path, "utf8");
+  const after = change(before);
+  check(after !== before, `the ${name} release changes nothing in ${file}`);
+  writeFileSync(path, after);
+  const folder = join(scratch, name);
   const built = spawnSync("python3", [join(tree, "web", "site.py"), tree, gjejeJs, rsvg, folder], { stdio: "inherit" });
-  check(built.status === 0, "site.py could not lay out the next release");
+  check(built.status === 0, `site.py could not lay out the ${name} release`);
   return folder;
 }
-const next = buildNext();
+const next = buildNext("next", "index.html", (html) => html.replace("<h1>gjeje</h1>", `<h1>${NEW_HEADING}</h1>`));
+// Releases whose page is the first one's: one comment more in the worker,
+// or in the style sheet.
+const workerOnly = buildNext("worker-only", "sw.js.in", (worker) => `${worker}// A later release.\n`);
+const styleOnly = buildNext("style-only", "style.css", (style) => `${style}/* A later release. */\n`);
 
 function cacheName(folder) {
   return readFileSync(join(folder, "sw.js"), "utf8").match(/const CACHE = "([^"]+)"/)[1];
@@ -50,14 +57,19 @@ function cacheName(folder) {
 // A static host whose folder can be swapped, as a release is put up, with
 // the caching headers of one kind of host: "max-age" (an hour), or
 // "validators" (ETag and Last-Modified only). A file named in `missing`
-// answers 404, as after an upload that missed it.
+// answers `missingStatus`: 404, as after an upload that missed it, or 503,
+// as from a host in the middle of one.
 async function host(headers) {
-  const state = { folder: first, missing: null, asked: [] };
+  const state = { folder: first, missing: null, missingStatus: 404, asked: [] };
   const server = createServer((request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
     const name = path === PREFIX ? "index.html" : path.slice(PREFIX.length);
     state.asked.push(name);
-    if (!path.startsWith(PREFIX) || name.includes("/") || !readdirSync(state.folder).includes(name) || name === state.missing) {
+    if (name === state.missing) {
+      response.writeHead(state.missingStatus).end();
+      return;
+    }
+    if (!path.startsWith(PREFIX) || name.includes("/") || !readdirSync(state.folder).includes(name)) {
       response.writeHead(404).end();
       return;
     }
@@ -208,21 +220,26 @@ function updates(headers) {
     });
 }
 
-// A new release that does not arrive whole leaves the old one whole.
-async function incompleteRelease() {
-  await withHost("max-age", async (browser, served) => {
-    await twoVisits(browser, served);
-    served.folder = next;
-    served.missing = "style.css";
-    served.asked = [];
-    const page = await visit(browser, served.url);
-    await waitFor(() => served.asked.includes("style.css"), "the new release's worker to ask for its files");
-    await waitForCache(page, cacheName(first), "the first release alone to stay kept");
-    check((await heading(page)) === "gjeje", "the page is not the first release");
-    await checkKept(page, served, first);
-    await page.close();
-    await checkOffline(browser, served, "gjeje");
-  });
+// A new release, RELEASE, that does not arrive whole (MISSING answers
+// STATUS) leaves the old one whole, through two visits and offline.
+function incompleteRelease(release, missing, status) {
+  return () =>
+    withHost("max-age", async (browser, served) => {
+      await twoVisits(browser, served);
+      served.folder = release;
+      served.missing = missing;
+      served.missingStatus = status;
+      served.asked = [];
+      for (let visits = 0; visits < 2; visits += 1) {
+        const page = await visit(browser, served.url);
+        await waitFor(() => served.asked.includes(missing), "the new release's worker to ask for its files");
+        await waitForCache(page, cacheName(first), "the first release alone to stay kept");
+        check((await heading(page)) === "gjeje", "the page is not the first release");
+        await checkKept(page, served, first);
+        await page.close();
+      }
+      await checkOffline(browser, served, "gjeje");
+    });
 }
 
 // A page open while the new release arrives plays its game to the end, and
@@ -256,6 +273,14 @@ async function openAcrossTheUpdate() {
 await report([
   ["a new release reaches the player, with an hour's max-age", updates("max-age")],
   ["a new release reaches the player, with ETag and Last-Modified only", updates("validators")],
-  ["a new release missing a file: the old one stays whole, offline too", incompleteRelease],
+  ["a new release missing a file: the old one stays whole, offline too", incompleteRelease(next, "style.css", 404)],
+  [
+    "a release of the worker alone, its script failing: the old one stays whole",
+    incompleteRelease(workerOnly, "gjeje.js", 503),
+  ],
+  [
+    "a release of the style sheet alone, its script failing: the old one stays whole",
+    incompleteRelease(styleOnly, "gjeje.js", 503),
+  ],
   ["a page open across the update plays on", openAcrossTheUpdate],
 ]);
