@@ -21,15 +21,30 @@
 # same commit gives the same bytes on every route.
 #   cmake/packages.sh DIST
 set -eu
-dist=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
-cd "$root"
 work="$root/build-deb"
 
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
+# DIST is made anew: it must not be /, the home folder, the checkout or a
+# folder that holds it, nor a folder with anything in it but a release's
+# files.
+dist=$(realpath -m "$1")
+[ "$dist" != / ] && [ "$dist" != "$(realpath -m "${HOME:-/}")" ] || fail "refusing $1 for the release: it is / or the home folder"
+case $root/ in
+"$dist"/*) fail "refusing $1 for the release: it is the checkout or a folder that holds it" ;;
+esac
+if [ -d "$dist" ]; then
+  for file in "$dist"/* "$dist"/.*; do
+    case ${file##*/} in
+    . | .. | '*' | '.*' | gjeje-* | gjeje_* | SHA256SUMS | SHA256SUMS.asc) ;;
+    *) fail "refusing $1 for the release: it holds ${file##*/}, which no release has" ;;
+    esac
+  done
+fi
+cd "$root"
 # Runs a command with its output in a log, shown only when it fails.
 logged() {
   log=$1

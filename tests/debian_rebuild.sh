@@ -13,13 +13,13 @@
 #   bash tests/debian_rebuild.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/chroot_scratch.sh"
+. "$(dirname "$0")/scratch.sh"
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
 deb="gjeje_${version}_amd64.deb"
 [ -f "$dist/$deb" ] || fail "no $deb in $dist"
 
-chroot_scratch "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/rebuild"
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/rebuild"
 mkdir -p "$scratch/out"
 
 # The build inside: a clean environment, as a builder's, without the

@@ -5,21 +5,15 @@
 # it into a DESTDIR. A file missing from the tarball fails the build or a
 # test; a write into the source tree fails, and is also caught by comparing
 # the tree before and after.
-#   bash tests/distcheck.sh SOURCE.tar.gz [SCRATCH]   (SCRATCH: build-distcheck/)
+#   bash tests/distcheck.sh SOURCE.tar.gz [SCRATCH]   (SCRATCH: build-distcheck/,
+#   made and removed by this check alone: see tests/scratch.sh)
 set -euo pipefail
+. "$(dirname "$0")/scratch.sh"
+[ -f "$1" ] || fail "no source tarball $1"
 tarball=$(realpath "$1")
-scratch=$(realpath -m "${2:-$(dirname "$0")/../build-distcheck}")
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-mounted=
-cleanup() {
-  if [ -n "$mounted" ]; then umount "$mounted"; fi
-  chmod -R u+w "$scratch" 2>/dev/null || true
-  rm -rf "$scratch"
-}
-cleanup
-trap cleanup EXIT
-mkdir -p "$scratch/unpacked"
+# The read-only mount below is undone with the folder.
+scratch_folder "${2:-$(dirname "$0")/../build-distcheck}"
+mkdir "$scratch/unpacked"
 tar -xzf "$tarball" -C "$scratch/unpacked"
 source=$(echo "$scratch"/unpacked/*)
 [ -f "$source/CMakeLists.txt" ] || fail "no CMakeLists.txt at the top of $tarball"
@@ -31,7 +25,6 @@ before=$(listing)
 # read-only over itself.
 if [ "$(id -u)" = 0 ]; then
   mount --bind "$source" "$source"
-  mounted=$source
   mount -o remount,bind,ro "$source"
 fi
 if touch "$source/.write-test" 2>/dev/null; then

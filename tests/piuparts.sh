@@ -11,11 +11,11 @@
 #   bash tests/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/chroot_scratch.sh"
+. "$(dirname "$0")/scratch.sh"
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
 [ -f "$deb" ] || fail "no amd64 .deb in $dist"
 
-chroot_scratch "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/piuparts"
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/piuparts"
 
 # The machine's own Debian archive, where bookworm comes from.
 mirror=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME)' |

@@ -21,14 +21,17 @@
 set -euo pipefail
 last=${1:-6}
 top=$(realpath "$(dirname "$0")/..")
-. "$top/tests/chroot_scratch.sh"
+. "$top/tests/scratch.sh"
 [ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
-chroot_scratch "$(realpath -m "${2:-$top/build-chroot}")/setup"
+scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/setup"
 root=$scratch/root
-# Each step's output, kept after the chroot is gone.
+# Each step's output, kept after the chroot is gone, in a folder marked as
+# this check's own.
 logs=$scratch-logs
+[ ! -e "$logs" ] || [ -f "$logs/$scratch_mark" ] || fail "refusing $logs for the logs: no check made it"
 rm -rf "$logs"
 mkdir -p "$logs"
+: >"$logs/$scratch_mark"
 
 # The machine's own Debian archive and its security archive, where a stock
 # bookworm takes its packages from.
@@ -46,6 +49,20 @@ fi
 echo "== a stock Debian 12 in $root"
 TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists bookworm "$root" "${sources[@]}"
 cp /etc/resolv.conf /etc/hosts "$root/etc/"
+# This machine's own network settings, which a newcomer's machine has its
+# own of: the certificate authorities it adds (the chroot's ca-certificates
+# takes them in once it is installed), and the variables that point
+# programs at them and at a proxy.
+if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
+network=()
+for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY; do
+  if [ -n "${!name:-}" ]; then
+    network+=("$name=${!name}")
+  fi
+done
 # The packages this machine has downloaded already, linked into the
 # chroot's download cache so that apt there fetches only the rest: apt
 # checks each against its archive's sums as it would a download.
@@ -80,7 +97,7 @@ run() {
   mount_all
   local status=0
   chroot "$root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root TERM=dumb LANG=C.UTF-8 bash -c "cd /root/gjeje && set -euo pipefail && $script" \
+    HOME=/root TERM=dumb LANG=C.UTF-8 "${network[@]}" bash -c "cd /root/gjeje && set -euo pipefail && $script" \
     >"$logs/$step.log" 2>&1 || status=$?
   unmount_all
   tail -n 20 "$logs/$step.log"

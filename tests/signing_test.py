@@ -296,11 +296,34 @@ def controls(dist, keys, work, env, version):
     check(not verifies(by_other, ca), "control: a certificate of another CA verifies against the throwaway CA")
 
 
+SCRATCH_MARK = ".gjeje-scratch"
+
+
+def scratch_folder(given):
+    """WORK made anew, marked as this check's own; as tests/scratch.sh does,
+    it refuses /, the home folder, the checkout, a folder that holds it, and
+    a folder that exists without the mark."""
+    folder = os.path.realpath(given)
+    top = os.path.realpath(ROOT)
+    if folder in ("/", os.path.realpath(os.path.expanduser("~"))):
+        sys.exit("FAIL: refusing %s as a scratch folder: it is / or the home folder" % given)
+    if (top + "/").startswith(folder + "/"):
+        sys.exit("FAIL: refusing %s as a scratch folder: it is the checkout or a folder that holds it" % given)
+    if os.path.exists(folder) and not os.path.isfile(os.path.join(folder, SCRATCH_MARK)):
+        sys.exit("FAIL: refusing %s as a scratch folder: it exists, and no check made it" % given)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    with open(os.path.join(folder, SCRATCH_MARK), "w", encoding="ascii"):
+        pass
+    return folder
+
+
 def main():
-    unsigned_dist, work = (os.path.abspath(path) for path in sys.argv[1:3])
+    unsigned_dist = os.path.abspath(sys.argv[1])
+    work = scratch_folder(sys.argv[2])
+    if not os.path.isfile(os.path.join(unsigned_dist, "SHA256SUMS")):
+        sys.exit("FAIL: no unsigned release in %s" % sys.argv[1])
     version = run("dpkg-parsechangelog", "-SVersion", cwd=ROOT).strip()
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
     keys = tempfile.mkdtemp(prefix="gjeje-keys-")
     env = None
     # Interrupted, the test still removes its keys.
