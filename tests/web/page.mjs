@@ -146,6 +146,29 @@ async function newGameByKeyboard(page, secret) {
   await waitForScreen(page, PROMPT, "a new game's first prompt");
 }
 
+const settle = () => new Promise((done) => setTimeout(done, 300));
+
+// After an ending nothing takes what a player types, by keys or by a paste:
+// the screen stays as the ending left it, no field holds the text, no game
+// starts. Each check is of something that must not happen, so it is made
+// once the page has had time to do it.
+async function checkEndingHolds(page, expected, ending) {
+  await page.keyboard.type("42");
+  await page.keyboard.sendCharacter("17"); // text arriving as a paste does, with no key
+  await settle();
+  const held = await page.evaluate(() => ({
+    fields: [...document.querySelectorAll("input, textarea")].map((field) => field.value),
+    focused: document.activeElement.matches("input, textarea, [contenteditable]"),
+    newGame: !document.getElementById("new-game").hidden,
+  }));
+  check(held.fields.every((value) => value === ""), `after the ${ending} a field holds ${JSON.stringify(held.fields)}`);
+  check(!held.focused, `after the ${ending} a field has the focus`);
+  check(held.newGame, `after the ${ending} "Lojë e re" is not there`);
+  await page.keyboard.press("Enter");
+  await settle();
+  check((await screen(page)) === expected, `typing after the ${ending} changed the screen`);
+}
+
 // An empty line and then letters, against the secret 7: the game judges
 // the guess it starts with, below 7, to the loss.
 let lossAfterEmptyLineAndLetters = `${PROMPT}\nabc\n${BIGGER}${chances(9)}`;
@@ -181,17 +204,21 @@ async function desktopGames() {
     await page.emulateMediaFeatures([]);
 
     // The ending stays; typing changes nothing.
-    await typeLine(page, "42");
-    await new Promise((done) => setTimeout(done, 300));
-    check((await screen(page)) === expected, "typing after the win changed the screen");
+    await checkEndingHolds(page, expected, "win");
 
-    // A new game by keyboard alone: a new draw, nothing kept.
+    // A new game by keyboard alone: a new draw, nothing kept, nothing of
+    // what was typed at the ending.
     await newGameByKeyboard(page, 7);
+    await settle();
+    check((await screen(page)) === PROMPT, "the new game after the win shows more than its prompt");
     await typeLine(page, "");
     await typeLine(page, "abc");
     await waitForScreen(page, lossAfterEmptyLineAndLetters, "the loss after an empty line and letters");
     await checkAxe(page, "at the loss");
+    await checkEndingHolds(page, lossAfterEmptyLineAndLetters, "loss");
     await newGameByKeyboard(page, 7);
+    await settle();
+    check((await screen(page)) === PROMPT, "the new game after the loss shows more than its prompt");
     await typeLine(page, "7");
     await waitForScreen(page, `${PROMPT}7\n${WIN}`, "a right first guess of the new secret");
     checkOwnOrigin(requests, pathToFileURL(site).href + "/");
