@@ -114,6 +114,7 @@ portable:
 # .zip and installer, the web page's .zip and SHA256SUMS.
 packages:
 	$(call need,$(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage=dpkg-dev dh=debhelper dpkg-parsechangelog=dpkg-dev)
+	sh cmake/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist
 

@@ -19,8 +19,16 @@
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
-#   cmake/packages.sh DIST
+#   cmake/packages.sh [--check] DIST
+# With --check, only what is checked before anything is built: DIST, the
+# signing settings, and whether the tree is a commit (`make packages` runs
+# it first).
 set -eu
+checking=no
+if [ "${1:-}" = --check ]; then
+  checking=yes
+  shift
+fi
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build-deb"
 
@@ -57,6 +65,16 @@ logged() {
 
 # The settings are checked before anything is built.
 signing=" $(python3 cmake/sign.py settings) "
+# The source tarball is every tracked file as the work tree holds it: a
+# signed one must be a commit, and an unsigned one says when it is not.
+changed=$(git status --porcelain --untracked-files=normal | head -n 1 | cut -c4-)
+if [ -n "$changed" ]; then
+  if [ "$signing" != "  " ]; then
+    fail "refusing to sign a release of a tree that is not a commit: $changed differs from HEAD or is not tracked; commit it, or remove it"
+  fi
+  echo "make packages: the source tarball holds uncommitted changes, such as $changed" >&2
+fi
+[ $checking = no ] || exit 0
 version=$(dpkg-parsechangelog -SVersion)
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
 export SOURCE_DATE_EPOCH

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# make packages' first check, in a throwaway clone with this tree's release
+# scripts committed: a signed release is refused, before anything is built,
+# from a tree where a tracked file differs from HEAD or an untracked file is
+# not ignored, with one line naming it; an unsigned one goes on and says in
+# one line that its source holds uncommitted changes; a commit passes both.
+#   bash tests/packages_check_test.sh
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/..")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+clone=$work/clone
+git clone -q "$top" "$clone"
+cp "$top/cmake/packages.sh" "$top/cmake/sign.py" "$clone/cmake/"
+cp "$top/.gitignore" "$clone/"
+git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qam "this tree's release scripts" || true
+
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+# check SIGNED: make packages' first check in the clone, signed or not
+# (an OpenPGP key named is enough to ask for a signature); its words in
+# $said and its status in $status.
+check() {
+  status=0
+  if [ "$1" = signed ]; then
+    said=$(cd "$clone" && GJEJE_GPG_KEY=0123456789ABCDEF sh cmake/packages.sh --check dist 2>&1) || status=$?
+  else
+    said=$(cd "$clone" && env -u GJEJE_GPG_KEY sh cmake/packages.sh --check dist 2>&1) || status=$?
+  fi
+}
+
+check signed
+[ "$status" = 0 ] && [ -z "$said" ] || fail "a commit, signed: status $status, said: $said"
+check unsigned
+[ "$status" = 0 ] && [ -z "$said" ] || fail "a commit, unsigned: status $status, said: $said"
+
+for change in "edit README.md" "add notes.txt"; do
+  case $change in
+  edit*) echo "an edit" >>"$clone/README.md" && file=README.md ;;
+  add*) echo "a note" >"$clone/notes.txt" && file=notes.txt ;;
+  esac
+  check signed
+  [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "not a commit: $file " <<<"$said" ||
+    fail "$change, signed: not refused in one line naming $file: $said"
+  [ ! -e "$clone/dist" ] && [ ! -e "$clone/build-deb" ] || fail "$change, signed: something was made"
+  check unsigned
+  [ "$status" = 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "uncommitted changes, such as $file" <<<"$said" ||
+    fail "$change, unsigned: no one line naming $file: $said"
+  git -C "$clone" checkout -q -- . && git -C "$clone" clean -qfx
+done
+
+# What git ignores is no change: a build tree beside the source.
+mkdir -p "$clone/build-test" && echo "built" >"$clone/build-test/file"
+check signed
+[ "$status" = 0 ] || fail "an ignored build tree, signed: refused: $said"
+
+[ "$failures" = 0 ] || exit 1
+echo "a signed release is a commit; an unsigned one says when it is not"
