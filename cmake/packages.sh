@@ -63,8 +63,9 @@ logged() {
   }
 }
 
-# The settings are checked before anything is built.
-signing=" $(python3 cmake/sign.py settings) "
+# The settings are checked before anything is built, each key by a
+# throwaway signature.
+signing=" $(python3 cmake/sign.py check) "
 # The source tarball is every tracked file as the work tree holds it: a
 # signed one must be a commit, and an unsigned one says when it is not.
 changed=$(git status --porcelain --untracked-files=normal | head -n 1 | cut -c4-)
@@ -125,17 +126,22 @@ case $signing in
   ;;
 esac
 
+# The release is laid out and signed beside DIST, and only then put in its
+# place: a signature that fails leaves no DIST that could pass for one.
 rm -rf "$dist"
-mkdir -p "$dist"
+staged="$work/dist"
+mkdir -p "$staged"
 cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
   "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
-  "$windows.zip" "$windows.msi" "build-web/gjeje-$version-web.zip" "$dist/"
-(cd "$dist" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)
+  "$windows.zip" "$windows.msi" "build-web/gjeje-$version-web.zip" "$staged/"
+(cd "$staged" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)
 case $signing in
 *" openpgp "*)
-  python3 cmake/sign.py openpgp "$dist/SHA256SUMS"
-  python3 cmake/sign.py openpgp "$dist/gjeje-$version.tar.gz"
+  python3 cmake/sign.py openpgp "$staged/SHA256SUMS"
+  python3 cmake/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
+mkdir -p "$(dirname "$dist")"
+mv "$staged" "$dist"

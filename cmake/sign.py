@@ -21,6 +21,10 @@ from their files by the signing tools themselves.
 
     sign.py settings               prints which signatures the settings ask for:
                                    "authenticode", "openpgp", both or none
+    sign.py check                  the same, once each setting is found to name
+                                   what it must and each key has made a
+                                   throwaway signature: a wrong PIN or
+                                   passphrase stops here, before any build
     sign.py authenticode IN OUT    IN signed (a .exe or a .msi), as OUT
     sign.py openpgp FILE           FILE.asc, a detached armoured signature
 """
@@ -28,6 +32,8 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
+import urllib.parse
 
 
 def fail(message):
@@ -48,12 +54,106 @@ def settings():
             fail("a pkcs11: key needs GJEJE_SIGN_PKCS11_MODULE, the token's module")
         for name in ("GJEJE_SIGN_CERT", "GJEJE_SIGN_PASS_FILE", "GJEJE_SIGN_PKCS11_MODULE"):
             if setting(name) and not os.path.isfile(setting(name)):
-                fail("%s names no file" % name)
+                fail("%s: there is no file %s" % (name, setting(name)))
         asked.append("authenticode")
     if setting("GJEJE_GPG_KEY"):
         if setting("GJEJE_GPG_PASS_FILE") and not os.path.isfile(setting("GJEJE_GPG_PASS_FILE")):
-            fail("GJEJE_GPG_PASS_FILE names no file")
+            fail("GJEJE_GPG_PASS_FILE: there is no file %s" % setting("GJEJE_GPG_PASS_FILE"))
         asked.append("openpgp")
+    return asked
+
+
+def pkcs11_attribute(uri, name):
+    """An attribute of a pkcs11: URI's path, such as its token or object."""
+    for part in uri[len("pkcs11:"):].split("?", 1)[0].split(";"):
+        key, _, value = part.partition("=")
+        if key == name:
+            return urllib.parse.unquote(value)
+    return None
+
+
+def tool(command, env=None):
+    """Runs a command of the check; its status and its last line."""
+    done = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL, env=env)
+    said = (done.stdout + done.stderr).strip().splitlines()
+    return done.returncode, said[-1] if said else ""
+
+
+def check_token():
+    """The token and the key object that a pkcs11: key names, found by the
+    module, the object with the PIN of GJEJE_SIGN_PASS_FILE."""
+    key, module = setting("GJEJE_SIGN_KEY"), setting("GJEJE_SIGN_PKCS11_MODULE")
+    done = subprocess.run(["p11tool", "--provider", module, "--list-token-urls"], capture_output=True,
+                          text=True, stdin=subprocess.DEVNULL, check=False)
+    if done.returncode != 0:
+        fail("GJEJE_SIGN_PKCS11_MODULE: %s does not load as a PKCS#11 module" % module)
+    listed = done.stdout.split()
+    token = pkcs11_attribute(key, "token")
+    if token not in [pkcs11_attribute(url, "token") for url in listed]:
+        fail("GJEJE_SIGN_KEY: the module finds no token %r" % token)
+    # The PIN goes to p11tool through its environment, never its command line.
+    env = dict(os.environ)
+    if setting("GJEJE_SIGN_PASS_FILE"):
+        with open(setting("GJEJE_SIGN_PASS_FILE"), encoding="utf-8") as pin:
+            env["GNUTLS_PIN"] = pin.read().strip()
+    done = subprocess.run(["p11tool", "--provider", module, "--login", "--list-privkeys",
+                           "pkcs11:token=" + urllib.parse.quote(token)], capture_output=True, text=True,
+                          env=env, stdin=subprocess.DEVNULL, check=False)
+    if done.returncode != 0:
+        fail("GJEJE_SIGN_PASS_FILE: the token %r does not take its PIN" % token)
+    wanted = pkcs11_attribute(key, "object")
+    found = [pkcs11_attribute(line.split()[-1], "object") for line in done.stdout.splitlines()
+             if line.strip().startswith("URL:")]
+    if wanted is not None and wanted not in found:
+        fail("GJEJE_SIGN_KEY: the token %r holds no private key %r" % (token, wanted))
+
+
+def check_authenticode(scratch):
+    key = setting("GJEJE_SIGN_KEY")
+    if key.startswith("pkcs11:"):
+        check_token()
+    elif not os.path.isfile(key):
+        fail("GJEJE_SIGN_KEY: there is no file %s" % key)
+    # A program of nothing, to sign: the MinGW-w64 compiler of the Windows
+    # build makes it at once.
+    with open(os.path.join(scratch, "scratch.c"), "w", encoding="ascii") as source:
+        source.write("void start(void) {}\n")
+    program = os.path.join(scratch, "scratch.exe")
+    status, said = tool(["x86_64-w64-mingw32-gcc-posix", "-nostdlib", "-Wl,-e,start", "-o", program,
+                         os.path.join(scratch, "scratch.c")])
+    if status != 0:
+        fail("a program to sign for the check could not be made: %s" % said)
+    command = signing_command(program, os.path.join(scratch, "signed.exe"), timestamp=False)
+    status, said = tool(command)
+    if status != 0:
+        if "key values mismatch" in said:
+            fail("GJEJE_SIGN_CERT: the certificate is not GJEJE_SIGN_KEY's")
+        if "bad password" in said or "bad decrypt" in said:
+            fail("GJEJE_SIGN_PASS_FILE: the key file GJEJE_SIGN_KEY does not open with it")
+        fail("GJEJE_SIGN_KEY: a throwaway signature with it failed (%s)" % said)
+
+
+def check_openpgp(scratch):
+    key = setting("GJEJE_GPG_KEY")
+    status, _ = tool(["gpg", "--batch", "--list-secret-keys", key])
+    if status != 0:
+        fail("GJEJE_GPG_KEY: the keyring has no secret key %s" % key)
+    probe = os.path.join(scratch, "probe")
+    with open(probe, "w", encoding="ascii") as data:
+        data.write("a throwaway signature\n")
+    status, said = tool(openpgp_command(probe))
+    if status != 0:
+        culprit = "GJEJE_GPG_PASS_FILE" if setting("GJEJE_GPG_PASS_FILE") else "GJEJE_GPG_KEY"
+        fail("%s: a throwaway signature with the OpenPGP key %s failed (%s)" % (culprit, key, said))
+
+
+def check():
+    asked = settings()
+    with tempfile.TemporaryDirectory(prefix="gjeje-sign-check-") as scratch:
+        if "authenticode" in asked:
+            check_authenticode(scratch)
+        if "openpgp" in asked:
+            check_openpgp(scratch)
     return asked
 
 
@@ -73,7 +173,7 @@ def run(command):
         fail("%s failed:\n%s%s" % (command[0], done.stdout, done.stderr))
 
 
-def authenticode(source, output):
+def signing_command(source, output, timestamp=True):
     key = setting("GJEJE_SIGN_KEY")
     command = ["osslsigncode", "sign", "-h", "sha256", "-n", "gjeje", "-certs", setting("GJEJE_SIGN_CERT")]
     if key.startswith("pkcs11:"):
@@ -81,22 +181,30 @@ def authenticode(source, output):
     command += ["-key", key]
     if setting("GJEJE_SIGN_PASS_FILE"):
         command += ["-readpass", setting("GJEJE_SIGN_PASS_FILE")]
-    if setting("GJEJE_SIGN_TIMESTAMP"):
+    if timestamp and setting("GJEJE_SIGN_TIMESTAMP"):
         command += ["-ts", setting("GJEJE_SIGN_TIMESTAMP")]
+    return command + ["-in", source, "-out", output]
+
+
+def authenticode(source, output):
     if os.path.exists(output):
         os.remove(output)
-    run(command + ["-in", source, "-out", output])
+    run(signing_command(source, output))
     shutil.copymode(source, output)
+
+
+def openpgp_command(path):
+    command = ["gpg", "--batch", "--yes", "--armor", "--detach-sign", "--local-user", setting("GJEJE_GPG_KEY")]
+    if setting("GJEJE_GPG_PASS_FILE"):
+        command += ["--pinentry-mode", "loopback", "--passphrase-file", setting("GJEJE_GPG_PASS_FILE")]
+    return command + ["--output", path + ".asc", path]
 
 
 def openpgp(path):
     signature = path + ".asc"
     if os.path.exists(signature):
         os.remove(signature)
-    command = ["gpg", "--batch", "--yes", "--armor", "--detach-sign", "--local-user", setting("GJEJE_GPG_KEY")]
-    if setting("GJEJE_GPG_PASS_FILE"):
-        command += ["--pinentry-mode", "loopback", "--passphrase-file", setting("GJEJE_GPG_PASS_FILE")]
-    run(command + ["--output", signature, path])
+    run(openpgp_command(path))
 
 
 def main():
@@ -104,12 +212,14 @@ def main():
     asked = settings()
     if what == ["settings"]:
         print(" ".join(asked))
+    elif what == ["check"]:
+        print(" ".join(check()))
     elif what == ["authenticode"] and "authenticode" in asked:
         authenticode(*sys.argv[2:4])
     elif what == ["openpgp"] and "openpgp" in asked:
         openpgp(sys.argv[2])
     else:
-        fail("usage: sign.py settings | authenticode IN OUT | openpgp FILE, with the settings it needs")
+        fail("usage: sign.py settings | check | authenticode IN OUT | openpgp FILE, with the settings it needs")
     return 0
 
 

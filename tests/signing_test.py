@@ -318,6 +318,53 @@ def scratch_folder(given):
     return folder
 
 
+def settings_refused(env, keys, work):
+    """Each setting that names nothing, or a key that will not sign, stops
+    `make packages`' first check at once, with one line naming the setting,
+    and nothing made."""
+    path = lambda name: os.path.join(keys, name)  # noqa: E731
+    with open(path("wrong"), "w", encoding="ascii") as wrong:
+        wrong.write("not the secret")
+    file_key = {"GJEJE_SIGN_KEY": path("signer-protected.key"), "GJEJE_SIGN_PKCS11_MODULE": None,
+                "GJEJE_SIGN_PASS_FILE": path("passphrase")}
+    cases = [
+        ("a certificate that does not exist", "GJEJE_SIGN_CERT", {"GJEJE_SIGN_CERT": path("none.pem")}),
+        ("a module that does not exist", "GJEJE_SIGN_PKCS11_MODULE", {"GJEJE_SIGN_PKCS11_MODULE": path("none.so")}),
+        ("a PIN file that does not exist", "GJEJE_SIGN_PASS_FILE", {"GJEJE_SIGN_PASS_FILE": path("none")}),
+        ("a token the module lacks", "GJEJE_SIGN_KEY",
+         {"GJEJE_SIGN_KEY": "pkcs11:token=none;object=signer;type=private"}),
+        ("an object the token lacks", "GJEJE_SIGN_KEY",
+         {"GJEJE_SIGN_KEY": "pkcs11:token=gjeje-test;object=none;type=private"}),
+        ("a wrong PIN", "GJEJE_SIGN_PASS_FILE", {"GJEJE_SIGN_PASS_FILE": path("wrong")}),
+        ("a key file that does not exist", "GJEJE_SIGN_KEY", dict(file_key, GJEJE_SIGN_KEY=path("none.key"))),
+        ("a key file's wrong passphrase", "GJEJE_SIGN_PASS_FILE", dict(file_key, GJEJE_SIGN_PASS_FILE=path("wrong"))),
+        ("another key's certificate", "GJEJE_SIGN_CERT", {"GJEJE_SIGN_CERT": path("other-ca-signer.pem")}),
+        ("an OpenPGP key the keyring lacks", "GJEJE_GPG_KEY", {"GJEJE_GPG_KEY": "0123456789ABCDEF0123456789ABCDEF01234567"}),
+        ("an OpenPGP key's wrong passphrase", "GJEJE_GPG_PASS_FILE", {"GJEJE_GPG_PASS_FILE": path("wrong")}),
+    ]
+    dist = os.path.join(work, "refused-dist")
+    for what, name, changes in cases:
+        case_env = dict(env)
+        for key, value in changes.items():
+            if value is None:
+                case_env.pop(key, None)
+            else:
+                case_env[key] = value
+        # No passphrase cached from an earlier signature.
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=case_env, check=False, capture_output=True)
+        done = subprocess.run(["sh", os.path.join(ROOT, "cmake", "packages.sh"), "--check", dist], capture_output=True,
+                              text=True, env=case_env, cwd=ROOT, stdin=subprocess.DEVNULL)
+        said = done.stdout.strip() + done.stderr.strip()
+        check(done.returncode != 0 and len(said.splitlines()) == 1 and name + ":" in said,
+              "%s: not refused in one line naming %s: %r" % (what, name, said))
+        check(not os.path.exists(dist), "%s: something was made" % what)
+    good = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "sign.py"), "check"], capture_output=True,
+                          text=True, env=env, stdin=subprocess.DEVNULL)
+    check(good.returncode == 0 and good.stdout.split() == ["authenticode", "openpgp"],
+          "the right settings do not pass the check: %r" % (good.stdout + good.stderr))
+    print("every setting that names nothing or will not sign is refused before the build, in one line")
+
+
 def main():
     unsigned_dist = os.path.abspath(sys.argv[1])
     work = scratch_folder(sys.argv[2])
@@ -330,6 +377,7 @@ def main():
     signal.signal(signal.SIGTERM, lambda *_: sys.exit("FAIL: interrupted"))
     try:
         env, wanted = make_keys(keys)
+        settings_refused(env, keys, work)
         dist = os.path.join(work, "dist")
         watch = CommandLines(wanted)
         watch.start()
