@@ -26,7 +26,7 @@ goal = $(firstword $(MAKECMDGOALS) $@)
 BUILD_TOOLS = g++=g++ cmake=cmake ninja=ninja-build
 TEST_TOOLS = $(BUILD_TOOLS) /usr/include/gtest/gtest.h=libgtest-dev python3=python3 groff=groff-base \
 	tmux=tmux Xvfb=xvfb xdotool=xdotool xterm=xterm git=git hunspell=hunspell \
-	/usr/share/hunspell/sq_AL.dic=myspell-sq
+	/usr/share/hunspell/sq_AL.dic=myspell-sq dpkg-parsechangelog=dpkg-dev
 
 play: release
 	@./build-release/gjeje
@@ -133,7 +133,7 @@ test-signing:
 # source tarball built, tested and installed from a read-only tree; the
 # amd64 .deb rebuilt from the .dsc in a clean Debian 12 chroot, equal byte
 # for byte; and piuparts installing and purging it. The chroots need root.
-VERSION = $(shell dpkg-parsechangelog -SVersion)
+VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 distcheck:
 	$(call need,$(TEST_TOOLS) dpkg-parsechangelog=dpkg-dev)
 	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make packages first))

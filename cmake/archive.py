@@ -2,8 +2,9 @@
 """Packs a .tar.gz or a .zip that is the same, byte for byte, wherever and
 whenever it is made: members sorted, owned by root, modes 0755 (folders and
 programs) or 0644, and every time stamp taken from SOURCE_DATE_EPOCH, else
-from the date of the release in SOURCE_DIR's debian/changelog, the one that
-strip writes into a Windows program included.
+from the moment of the release in SOURCE_DIR's debian/changelog (as
+cmake/Version.cmake reads it), the one that strip writes into a Windows
+program included.
 
     archive.py install CMAKE BUILD_DIR OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
         the build tree, installed and stripped
@@ -17,7 +18,6 @@ Every member goes under the folder TOP; a zip's TOP may be ".", for
 members at the top of the archive (a web page's index.html, as static
 hosts and game portals take it).
 """
-import email.utils
 import gzip
 import io
 import os
@@ -31,15 +31,18 @@ import zipfile
 ZIP_EPOCH = 315532800  # 1980-01-01, the earliest time a zip can hold
 
 
+def release(source_dir):
+    """The release's version, moment (seconds since 1970) and UTC day, as
+    cmake/Version.cmake, their one reader, reads them from the changelog."""
+    said = subprocess.run(["cmake", "-P", os.path.join(source_dir, "cmake", "Version.cmake")], check=True,
+                          capture_output=True, text=True).stdout.split()
+    return said[0], int(said[1]), said[2]
+
+
 def source_date_epoch(source_dir):
     if os.environ.get("SOURCE_DATE_EPOCH"):
         return int(os.environ["SOURCE_DATE_EPOCH"])
-    # The top entry's trailer: " -- Name <address>  Wed, 16 Dec 2026 12:00:00 +0000"
-    with open(os.path.join(source_dir, "debian", "changelog"), encoding="utf-8") as changelog:
-        for line in changelog:
-            if line.startswith(" -- "):
-                return int(email.utils.parsedate_to_datetime(line.split(">  ", 1)[1]).timestamp())
-    sys.exit("archive.py: no date in debian/changelog")
+    return release(source_dir)[1]
 
 
 def member(tree, name):

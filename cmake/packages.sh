@@ -76,8 +76,10 @@ if [ -n "$changed" ]; then
   echo "make packages: the source tarball holds uncommitted changes, such as $changed" >&2
 fi
 [ $checking = no ] || exit 0
-version=$(dpkg-parsechangelog -SVersion)
-SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -STimestamp)
+# The version and the moment of the release, from their one reader.
+set -- $(cmake -P cmake/Version.cmake)
+version=$1
+SOURCE_DATE_EPOCH=$2
 export SOURCE_DATE_EPOCH
 
 # Packed anew, so that nothing from an earlier release lingers.

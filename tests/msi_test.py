@@ -3,12 +3,12 @@
 in the throwaway prefix named by WINEPREFIX (with Wine's menu builder off,
 so that nothing reaches this machine's own desktop).
 
-    msi_test.py install MSI FOLDER CHANGELOG
+    msi_test.py install MSI FOLDER VERSION
         `msiexec /i MSI /qn`: status 0; in Program Files\\gjeje\\ the files of
         the .zip unpacked in FOLDER, byte for byte; the Start-menu shortcut
         for all users, with its target, working folder, icon and description;
-        the entry in Installed apps, with the name, the version of
-        CHANGELOG's top entry, the publisher and the icon; the released
+        the entry in Installed apps, with the name, VERSION (the
+        release's), the publisher and the icon; the released
         upgrade code. Installed again: status 0, and nothing has changed.
     msi_test.py shortcut
         the shortcut started as Explorer starts it, on a virtual display: a
@@ -157,13 +157,6 @@ def tree(folder):
     return found
 
 
-def changelog_version(changelog):
-    with open(changelog, encoding="utf-8") as entries:
-        top = re.match(r"gjeje \(([^)]+)\)", entries.readline())
-    check(top, "no version in the top line of %s" % changelog)
-    return top.group(1)
-
-
 def check_installed(version, unpacked):
     files = tree(INSTALLED)
     check(sorted(files) == FILES, "installed %s, expected %s" % (sorted(files), FILES))
@@ -192,12 +185,11 @@ def check_installed(version, unpacked):
           os.path.isfile(drive_c(*icon[3:].split("\\"))), "Installed apps: no icon (%r)" % icon)
 
 
-def install(package, folder, changelog):
+def install(package, folder, version):
     check(property_of(package, "UpgradeCode") == UPGRADE_CODE,
           "the upgrade code is %s, not the released %s" % (property_of(package, "UpgradeCode"),
                                                           UPGRADE_CODE))
     check(property_of(package, "ALLUSERS") == "1", "the package does not install per machine")
-    version = changelog_version(changelog)
     msiexec("/i", package)
     check_installed(version, folder)
     print("installed: the files, the shortcut and the entry in Installed apps of %s" % version)

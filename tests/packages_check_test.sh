@@ -8,7 +8,13 @@
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A throwaway OpenPGP key with no passphrase, for a signature to be asked
+# for and checked; its agent is stopped with the test.
+export GNUPGHOME=$work/gnupg
+trap 'gpgconf --kill all 2>/dev/null; rm -rf "$work"' EXIT
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjeje.invalid>" ed25519 sign 1d 2>/dev/null
+key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 clone=$work/clone
 git clone -q "$top" "$clone"
 cp "$top/cmake/packages.sh" "$top/cmake/sign.py" "$clone/cmake/"
@@ -21,12 +27,12 @@ fail() {
   failures=$((failures + 1))
 }
 # check SIGNED: make packages' first check in the clone, signed or not
-# (an OpenPGP key named is enough to ask for a signature); its words in
+# (the throwaway OpenPGP key asks for a signature); its words in
 # $said and its status in $status.
 check() {
   status=0
   if [ "$1" = signed ]; then
-    said=$(cd "$clone" && GJEJE_GPG_KEY=0123456789ABCDEF sh cmake/packages.sh --check dist 2>&1) || status=$?
+    said=$(cd "$clone" && GJEJE_GPG_KEY=$key sh cmake/packages.sh --check dist 2>&1) || status=$?
   else
     said=$(cd "$clone" && env -u GJEJE_GPG_KEY sh cmake/packages.sh --check dist 2>&1) || status=$?
   fi

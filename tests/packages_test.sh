@@ -20,8 +20,11 @@ set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
-version=$(cd "$root" && dpkg-parsechangelog -SVersion)
-released=$(cd "$root" && dpkg-parsechangelog -STimestamp)
+# The version, moment and UTC day of the release, from their one reader;
+# Debian's tools read the same moment.
+read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"
+[ "$released" = "$(cd "$root" && dpkg-parsechangelog -STimestamp)" ] ||
+  fail "cmake/Version.cmake and dpkg-parsechangelog read different moments"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
@@ -112,7 +115,7 @@ report=$(appstreamcli validate --pedantic --no-net --no-color "$share/metainfo/g
 [ "$report" = "W: gjeje:4: cid-desktopapp-is-not-rdns gjeje" ] ||
   fail "appstreamcli validate --pedantic: $report"
 echo "appstreamcli validate --pedantic: no error, and no warning but cid-desktopapp-is-not-rdns"
-grep -q "<release version=\"$version\" date=\"$(date -u -d "@$released" +%F)\"/>" \
+grep -q "<release version=\"$version\" date=\"$day\"/>" \
   "$share/metainfo/gjeje.metainfo.xml" ||
   fail "the AppStream release is not the changelog's"
 grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||

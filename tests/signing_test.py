@@ -236,7 +236,7 @@ def compare_msi(signed, unsigned, work):
     return new_tree
 
 
-def installs_and_plays(msi, unzipped, work):
+def installs_and_plays(msi, unzipped, work, version):
     """The installer's own tests, on the signed .msi in a prefix of its own."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
@@ -244,8 +244,7 @@ def installs_and_plays(msi, unzipped, work):
     run("sh", server, "start", env=env)
     try:
         steps = [
-            [sys.executable, os.path.join(HERE, "msi_test.py"), "install", msi, unzipped,
-             os.path.join(ROOT, "debian", "changelog")],
+            [sys.executable, os.path.join(HERE, "msi_test.py"), "install", msi, unzipped, version],
             [sys.executable, os.path.join(HERE, "player.py"), "ten-zeros", "--newline", "crlf", "--", "wine",
              os.path.join(env["WINEPREFIX"], "drive_c", "Program Files", "gjeje", "gjeje.exe")],
             [sys.executable, os.path.join(HERE, "msi_test.py"), "remove", msi],
@@ -370,7 +369,7 @@ def main():
     work = scratch_folder(sys.argv[2])
     if not os.path.isfile(os.path.join(unsigned_dist, "SHA256SUMS")):
         sys.exit("FAIL: no unsigned release in %s" % sys.argv[1])
-    version = run("dpkg-parsechangelog", "-SVersion", cwd=ROOT).strip()
+    version = run("cmake", "-P", os.path.join(ROOT, "cmake", "Version.cmake")).split()[0]
     keys = tempfile.mkdtemp(prefix="gjeje-keys-")
     env = None
     # Interrupted, the test still removes its keys.
@@ -432,7 +431,7 @@ def main():
         unzipped = os.path.join(work, "unzipped")
         with zipfile.ZipFile(archive) as packed:
             packed.extractall(unzipped)
-        installs_and_plays(msi, os.path.join(unzipped, "gjeje-%s-windows-x86_64" % version), work)
+        installs_and_plays(msi, os.path.join(unzipped, "gjeje-%s-windows-x86_64" % version), work, version)
         checked = subprocess.run(["bash", os.path.join(HERE, "packages_test.sh"), dist], capture_output=True,
                                  text=True, cwd=ROOT, stdin=subprocess.DEVNULL)
         check(checked.returncode == 0, "the release's checks fail on the signed release:\n%s" % checked.stderr[-2000:])
