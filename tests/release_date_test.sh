@@ -12,7 +12,14 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 copy=$work/tree
 mkdir "$copy"
-(cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$copy")
+# The files of the release: git's list in a clone, the whole tree in an
+# unpacked source tarball.
+if [ -d "$top/.git" ]; then
+  (cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$copy")
+else
+  cp -R "$top/." "$copy"
+  chmod -R u+w "$copy"
+fi
 sed -i '0,/^\( -- [^>]*>  \).*$/s//\1Thu, 17 Dec 2026 00:30:00 +0100/' "$copy/debian/changelog"
 grep -q '^ -- .*>  Thu, 17 Dec 2026 00:30:00 +0100$' "$copy/debian/changelog" || fail "the changelog's date was not set"
 moment=$(cd "$copy" && dpkg-parsechangelog -STimestamp)
