@@ -23,6 +23,7 @@
 
 #include "game.hpp"
 #include "memory_file.hpp"
+#include "transcripts.hpp"
 
 namespace {
 
@@ -87,11 +88,11 @@ void check_reader(std::string_view input, const std::vector<std::size_t>& sizes)
   }
 }
 
-constexpr std::string_view prompt = "Gjeje numrin (prej 1 deri 100) : ";
-constexpr std::string_view smaller = "Numri sekret eshte me i vogel\n";
-constexpr std::string_view bigger = "Numri sekret eshte me i madh\n";
-constexpr std::string_view win = "Urimeee, e gjeteee!\n";
-constexpr std::string_view loss = "NA VJEN KEQ, JU E HUMBET LOJEN\n";
+using transcripts::bigger;
+using transcripts::loss;
+using transcripts::prompt;
+using transcripts::smaller;
+using transcripts::win;
 
 bool take(std::string_view& text, std::string_view piece) {
   if (text.substr(0, piece.size()) != piece) {
@@ -127,8 +128,7 @@ void check_game(int secret, std::string_view input, const std::vector<std::size_
     } else {
       check(guess != secret, "no win on the secret");
       check(take(transcript, guess > secret ? smaller : bigger), "a missing or wrong hint");
-      const std::string chances = "Ju keni edhe " + std::to_string(10 - turn) + " shance\n\n";
-      check(take(transcript, chances), "a missing or wrong chances line");
+      check(take(transcript, transcripts::chances(10 - turn)), "a missing or wrong chances line");
     }
   }
   check(ended, "more than ten prompts, or no ending");

@@ -11,7 +11,7 @@
 #endif
 
 #include "game.hpp"
-#include "own_console.hpp"
+#include "own_window.hpp"
 
 namespace {
 
@@ -51,6 +51,6 @@ int main() {
 
   static Input input{read_standard_input};
   play(input, stdout, draw_secret());
-  hold_own_console();
+  keep_own_window_until_key();
   return 0;
 }

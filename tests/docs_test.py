@@ -8,7 +8,11 @@
     docs_test.py layout SOURCE_DIR
         CONTRIBUTING.md's layout table has a row for every tracked file, or
         for a folder that holds it, and names no path that does not exist.
+    docs_test.py news SOURCE_DIR
+        NEWS has a heading for each entry of debian/changelog, newest first,
+        with its version and its day in UTC, and for no other release.
 """
+import datetime
 import os
 import re
 import subprocess
@@ -115,11 +119,30 @@ def layout_check(source):
     return failures, len(files)
 
 
+def news_check(source):
+    """NEWS's releases against the changelog's, as Debian's dpkg-parsechangelog
+    reads every entry of it."""
+    entries = subprocess.run(["dpkg-parsechangelog", "--all", "--format", "rfc822"], cwd=source, check=True,
+                             capture_output=True, text=True).stdout
+    versions = re.findall(r"^Version: (.+)$", entries, re.MULTILINE)
+    days = [datetime.datetime.fromtimestamp(int(moment), datetime.timezone.utc).strftime("%Y-%m-%d")
+            for moment in re.findall(r"^Timestamp: (\d+)$", entries, re.MULTILINE)]
+    wanted = [f"* gjeje {version}, {day}" for version, day in zip(versions, days)]
+    with open(os.path.join(source, "NEWS"), encoding="utf-8") as news:
+        headings = [line for line in news.read().splitlines() if line.startswith("* ")]
+    if headings != wanted:
+        return [f"NEWS's releases are {headings}, the changelog's {wanted}"], len(wanted)
+    return [], len(wanted)
+
+
 def main():
     what, source = sys.argv[1], sys.argv[2]
     if what == "texts":
         failures, count = texts_check(source, *sys.argv[3:5])
         checked = f"{count} documents"
+    elif what == "news":
+        failures, count = news_check(source)
+        checked = f"{count} releases in NEWS and the changelog"
     else:
         failures, count = layout_check(source)
         checked = f"{count} files"

@@ -12,10 +12,11 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 copy=$work/tree
 mkdir "$copy"
-# The files of the release: git's list in a clone, the whole tree in an
+# The files of the tree: git's list in a clone (with the files not yet
+# added that it does not ignore), the whole tree in an
 # unpacked source tarball.
 if [ -d "$top/.git" ]; then
-  (cd "$top" && git ls-files -z | xargs -0 cp --parents -t "$copy")
+  (cd "$top" && git ls-files -z --cached --others --exclude-standard | xargs -0 cp --parents -t "$copy")
 else
   cp -R "$top/." "$copy"
   chmod -R u+w "$copy"

@@ -10,21 +10,22 @@
 
 namespace transcripts {
 
-// The expected texts are written out here rather than taken from the game's
-// own table, so that a changed byte there shows up as a failure.
+// The expected texts, for the suite and the fuzz target alike, are written
+// out here rather than taken from the game's own table, so that a changed
+// byte there shows up as a failure.
 inline const std::string prompt = "Gjeje numrin (prej 1 deri 100) : ";
+inline const std::string smaller = "Numri sekret eshte me i vogel\n";
+inline const std::string bigger = "Numri sekret eshte me i madh\n";
 inline const std::string win = "Urimeee, e gjeteee!\n";
 inline const std::string loss = "NA VJEN KEQ, JU E HUMBET LOJEN\n";
+// The chances line that announces `left`, and the empty line after it.
+inline std::string chances(int left) {
+  return "Ju keni edhe " + std::to_string(left) + " shance\n\n";
+}
 
 // One wrong turn that leaves `left` chances: prompt, hint, chances line, empty line.
-inline std::string too_big(int left) {
-  return prompt + "Numri sekret eshte me i vogel\nJu keni edhe " + std::to_string(left) +
-         " shance\n\n";
-}
-inline std::string too_small(int left) {
-  return prompt + "Numri sekret eshte me i madh\nJu keni edhe " + std::to_string(left) +
-         " shance\n\n";
-}
+inline std::string too_big(int left) { return prompt + smaller + chances(left); }
+inline std::string too_small(int left) { return prompt + bigger + chances(left); }
 // Nine turns that guess too small, announcing 9 down to 1.
 inline std::string nine_too_small() {
   std::string turns;

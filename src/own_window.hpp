@@ -5,4 +5,4 @@
 // its window the moment it ends, the last line unread: there it waits for
 // one key first, and writes nothing more. Sharing the console or terminal
 // with a shell, or with input or output redirected, it returns at once.
-void hold_own_console();
+void keep_own_window_until_key();

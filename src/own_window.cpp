@@ -1,4 +1,4 @@
-#include "own_console.hpp"
+#include "own_window.hpp"
 
 #ifdef _WIN32
 
@@ -6,7 +6,7 @@
 
 #include <array>
 
-void hold_own_console() {
+void keep_own_window_until_key() {
   // A console of its own has the game alone attached to it.
   std::array<DWORD, 2> attached{};
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
@@ -34,7 +34,7 @@ void hold_own_console() {
 
 #include <cerrno>
 
-void hold_own_console() {
+void keep_own_window_until_key() {
   // A terminal of its own: the game leads its session, the terminal is that
   // session's and the game is in its foreground, as under a terminal window
   // started just for it. Under a shell, the shell leads the session and
