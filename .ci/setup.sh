@@ -22,10 +22,11 @@ command -v dpkg-query >/dev/null && command -v apt-get >/dev/null ||
 export DEBIAN_FRONTEND=noninteractive
 
 # The packages of LIST that are not installed yet.
+# dpkg-query says "no packages found matching NAME" for one it has never
+# seen: the last word is the package either way.
 missing() {
-  # shellcheck disable=SC2086 # one word a package
   dpkg-query -W -f='${db:Status-Status} ${binary:Package}\n' "$@" 2>&1 |
-    awk '$1 != "installed" { print $NF }' | sed 's/^dpkg-query: no packages found matching //'
+    awk '$1 != "installed" { print $NF }'
 }
 
 # Installs PACKAGE..., after one `apt-get update` a run; on a failure, the

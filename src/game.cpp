@@ -75,7 +75,7 @@ std::optional<int> read_guess(Input& in) {
   std::int64_t magnitude = 0;
   while (magnitude < cap && fill(in)) {
     if (magnitude == 0) {
-      in.next += std::min(std::strspn(in.buffer.data() + in.next, "0"), in.end - in.next);
+      in.next += run_of(in, "0");
     }
     const std::size_t length = run_of(in, digits);
     const char* digit = in.buffer.data() + in.next;
