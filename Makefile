@@ -19,14 +19,13 @@ setup:
 
 # Started without a tool it needs, a command stops before it runs anything,
 # with one line: which tool, its package, and that `sudo make setup` brings
-# it. Each NEED is COMMAND=PACKAGE or /PATH=PACKAGE.
-need = $(if $(shell sh cmake/need.sh $(goal) $(1)),$(error $(shell sh cmake/need.sh $(goal) $(1))))
+# it. The tools are named as in .ci/apt-packages, which gives their packages.
+need = $(if $(shell sh cmake/need.sh "make $(goal)" $(1)),$(error $(shell sh cmake/need.sh "make $(goal)" $(1))))
 # The command as typed: `make play` rather than the release it builds first.
 goal = $(firstword $(MAKECMDGOALS) $@)
-BUILD_TOOLS = g++=g++ cmake=cmake ninja=ninja-build
-TEST_TOOLS = $(BUILD_TOOLS) /usr/include/gtest/gtest.h=libgtest-dev python3=python3 groff=groff-base \
-	tmux=tmux Xvfb=xvfb xdotool=xdotool xterm=xterm git=git hunspell=hunspell \
-	/usr/share/hunspell/sq_AL.dic=myspell-sq dpkg-parsechangelog=dpkg-dev
+BUILD_TOOLS = g++ cmake ninja
+TEST_TOOLS = $(BUILD_TOOLS) header:gtest/gtest.h python3 groff tmux Xvfb xdotool xterm git hunspell \
+	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog
 
 play: release
 	@./build-release/gjeje
@@ -54,12 +53,10 @@ asan:
 	ctest --preset asan
 
 # What each cross build, the release and its checks need beyond `make test`.
-WINDOWS_TOOLS = $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix=g++-mingw-w64-x86-64-posix rsvg-convert=librsvg2-bin \
-	icotool=icoutils wrestool=icoutils wixl=wixl msiinfo=msitools faketime=faketime
-ARM64_TOOLS = $(BUILD_TOOLS) aarch64-linux-gnu-g++=crossbuild-essential-arm64 \
-	/usr/include/aarch64-linux-gnu/sys/types.h=libc6-dev:arm64
-WEB_TOOLS = $(BUILD_TOOLS) emcc=emscripten rsvg-convert=librsvg2-bin
-CHROOT_TOOLS = mmdebstrap=mmdebstrap dpkg-source=dpkg-dev
+WINDOWS_TOOLS = $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl msiinfo faketime
+ARM64_TOOLS = $(BUILD_TOOLS) aarch64-linux-gnu-g++ arm64-header:sys/types.h
+WEB_TOOLS = $(BUILD_TOOLS) emcc rsvg-convert
+CHROOT_TOOLS = mmdebstrap dpkg-source
 
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
 windows:
@@ -68,18 +65,18 @@ windows:
 	cmake --build --preset windows
 
 test-windows:
-	$(call need,$(WINDOWS_TOOLS) wine=wine tmux=tmux Xvfb=xvfb xdotool=xdotool)
+	$(call need,$(WINDOWS_TOOLS) wine tmux Xvfb xdotool)
 	@$(MAKE) --no-print-directory windows
 	ctest --preset windows
 
 # The cross-built 64-bit ARM program and its whole suite, under qemu-user.
 arm64:
-	$(call need,$(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64)
+	$(call need,$(ARM64_TOOLS) arm64-library:libgtest.a)
 	cmake --preset arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
 	cmake --build --preset arm64
 
 test-arm64:
-	$(call need,$(ARM64_TOOLS) /usr/lib/aarch64-linux-gnu/libgtest.a=libgtest-dev:arm64 qemu-aarch64-static=qemu-user-static tmux=tmux)
+	$(call need,$(ARM64_TOOLS) arm64-library:libgtest.a qemu-aarch64-static tmux)
 	@$(MAKE) --no-print-directory arm64
 	ctest --preset arm64
 
@@ -97,7 +94,7 @@ NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web: web
-	$(call need,node=nodejs chromium=chromium firefox-esr=firefox-esr WebKitWebDriver=webkit2gtk-driver Xvfb=xvfb)
+	$(call need,node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb)
 	$(NPM_TOOLS)
 	ctest --preset web
 
@@ -113,7 +110,7 @@ portable:
 # and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
 # .zip and installer, the web page's .zip and SHA256SUMS.
 packages:
-	$(call need,$(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage=dpkg-dev dh=debhelper dpkg-parsechangelog=dpkg-dev)
+	$(call need,$(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage dh dpkg-parsechangelog)
 	sh cmake/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist
@@ -121,9 +118,8 @@ packages:
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
-SIGNING_TOOLS = osslsigncode=osslsigncode softhsm2-util=softhsm2 \
-	/usr/lib/x86_64-linux-gnu/engines-3/pkcs11.so=libengine-pkcs11-openssl gpg=gnupg msidump=msitools \
-	msiextract=msitools wine=wine
+SIGNING_TOOLS = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so engine:pkcs11 gpg p11tool certtool \
+	msidump msiextract wine
 test-signing:
 	$(call need,$(SIGNING_TOOLS))
 	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
@@ -135,7 +131,7 @@ test-signing:
 # for byte; and piuparts installing and purging it. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 distcheck:
-	$(call need,$(TEST_TOOLS) dpkg-parsechangelog=dpkg-dev)
+	$(call need,$(TEST_TOOLS))
 	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make packages first))
 	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
@@ -147,18 +143,18 @@ debian-rebuild:
 # (tests/setup_test.sh); LAST_STEP=3 stops before the set-up itself.
 LAST_STEP ?= 6
 test-setup:
-	$(call need,$(CHROOT_TOOLS) git=git)
+	$(call need,$(CHROOT_TOOLS) git)
 	bash tests/setup_test.sh $(LAST_STEP)
 
 piuparts:
-	$(call need,$(CHROOT_TOOLS) piuparts=piuparts)
+	$(call need,$(CHROOT_TOOLS) piuparts)
 	bash tests/piuparts.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
 FUZZ_SECONDS ?= 60
 fuzz:
-	$(call need,cmake=cmake ninja=ninja-build clang++=clang)
+	$(call need,cmake ninja clang++)
 	cmake --preset fuzz
 	cmake --build --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
@@ -166,19 +162,18 @@ fuzz:
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
 # the page Chromium and puppeteer-core; for Wine, the Windows program).
 bench: web windows
-	$(call need,hyperfine=hyperfine /usr/bin/time=time /usr/include/benchmark/benchmark.h=libbenchmark-dev python3=python3 chromium=chromium)
-	$(call need,node=nodejs)
+	$(call need,hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium node)
 	$(NPM_TOOLS)
 	cmake --preset bench
 	cmake --build --preset bench
 	python3 bench/run.py build-bench build-web/site
 
 format:
-	$(call need,clang-format=clang-format)
+	$(call need,clang-format)
 	clang-format -i $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 format-check:
-	$(call need,clang-format=clang-format)
+	$(call need,clang-format)
 	clang-format --dry-run -Werror $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 # Every C++ file that `make format` formats; the headers through the files
@@ -187,7 +182,7 @@ EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
 tidy:
-	$(call need,$(BUILD_TOOLS) clang-tidy=clang-tidy emcc=emscripten)
+	$(call need,$(BUILD_TOOLS) clang-tidy emcc)
 	cmake --preset tidy >/dev/null
 	cmake --preset web >/dev/null
 	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \

@@ -57,7 +57,8 @@ if ! dpkg --print-foreign-architectures | grep -qx arm64; then
   dpkg --add-architecture arm64
   changed=yes
 fi
-packages=$(sed 's/#.*//' .ci/apt-packages)
+# The first word of each line of the table; Node.js is the next step's.
+packages=$(sed 's/#.*//' .ci/apt-packages | awk 'NF && $1 != "nodejs" { print $1 }')
 # shellcheck disable=SC2086
 need=$(missing $packages)
 if [ -n "$need" ]; then

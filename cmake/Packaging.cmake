@@ -67,9 +67,8 @@ if(WIN32)
   set(GJEJE_MSI "${PROJECT_BINARY_DIR}/${archive_top}.msi")
   add_custom_command(
     OUTPUT "${GJEJE_MSI}"
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_SOURCE_DIR}/windows/gjeje.wxs"
-            "${PROJECT_BINARY_DIR}/archive-stage" "${PROJECT_BINARY_DIR}/gjeje.ico" ${PROJECT_VERSION}
-            "${GJEJE_MSI}" "${PROJECT_SOURCE_DIR}"
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_BINARY_DIR}/archive-stage"
+            "${PROJECT_BINARY_DIR}/gjeje.ico" ${PROJECT_VERSION} "${GJEJE_MSI}"
     DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}" "${PROJECT_SOURCE_DIR}/windows/gjeje.wxs"
             "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_SOURCE_DIR}/cmake/archive.py"
     COMMENT "Building ${archive_top}.msi"

@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
 """Builds the Windows installer with wixl (msitools), the same bytes wherever
-and whenever it is made, from the files that the .zip ships.
+and whenever it is made, from a folder of the files that the .zip ships:
+the one builder of an .msi, for the release, the signed release and the
+tests alike.
 
-    msi.py WXS STAGE ICON VERSION OUTPUT.msi SOURCE_DIR
+    msi.py STAGE ICON VERSION OUTPUT.msi
+
+The package's layout is windows/gjeje.wxs of the tree this script is in.
 
 wixl draws a new package code and stamps the summary with the time of the
 build, and its summary names no language but English's. So the package
-code is derived here from the version and the
-release's date (SOURCE_DATE_EPOCH, else the top entry of SOURCE_DIR's
-debian/changelog), and wixl runs under faketime, stopped at that date, as
+code is derived here from the version and the release's date
+(SOURCE_DATE_EPOCH, else the top entry of the tree's debian/changelog),
+and wixl runs under faketime, stopped at that date, as
 are the times of the files it packs into its cabinet; the package code
 wixl drew and the summary's language are then written over in place, in
 the file, with texts of the same length. The product code is derived
 from the version alone: each release keeps its own, and the upgrade code
-in WXS, which never changes, is the namespace of both.
+in gjeje.wxs, which never changes, is the namespace of both.
 """
 import os
 import re
@@ -28,7 +32,9 @@ from archive import source_date_epoch
 
 
 def main():
-    wxs, stage, icon, version, output, source_dir = sys.argv[1:]
+    stage, icon, version, output = sys.argv[1:]
+    source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    wxs = os.path.join(source_dir, "windows", "gjeje.wxs")
     output = os.path.abspath(output)
     epoch = source_date_epoch(source_dir)
     with open(wxs, encoding="utf-8") as source:

@@ -121,8 +121,7 @@ case $signing in
   python3 cmake/sign.py authenticode build-windows/archive-stage/gjeje.exe "$signed/stage/gjeje.exe"
   top="gjeje-$version-windows-x86_64"
   python3 cmake/archive.py tree "$signed/stage" "$signed/$top.zip" "$top" "$root"
-  python3 cmake/msi.py windows/gjeje.wxs "$signed/stage" build-windows/gjeje.ico "$version" \
-    "$signed/unsigned.msi" "$root"
+  python3 cmake/msi.py "$signed/stage" build-windows/gjeje.ico "$version" "$signed/unsigned.msi"
   python3 cmake/sign.py authenticode "$signed/unsigned.msi" "$signed/$top.msi"
   windows="$signed/$top"
   ;;

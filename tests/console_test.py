@@ -16,79 +16,15 @@ under Wine (WINEPREFIX set up by the tests' Wine server).
 
 Everything these tests start is stopped by its process id.
 """
-import contextlib
 import os
-import shlex
-import signal
-import subprocess
 import sys
 import tempfile
 import time
 
 import player
-from player import TIMEOUT, Failure, check
-
-# The texts as the screen shows them: the prompt's trailing blank trimmed.
-PROMPT, SMALLER, BIGGER, WIN, LOSS = (
-    text.decode().rstrip() for text in (player.PROMPT, player.SMALLER, player.BIGGER,
-                                        player.WIN, player.LOSS))
-# How long a window or a game must stay put to count as waiting.
-STILL = 2
-
-
-def wait_for(what, description, timeout=TIMEOUT):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = what()
-        if value:
-            return value
-        time.sleep(0.1)
-    raise Failure("timed out after %d s waiting for %s" % (timeout, description))
-
-
-def chances(left):
-    return ["Ju keni edhe %d shance" % left, ""]
-
-
-class Terminal:
-    """A tmux session of its own, on a private server, running one command."""
-    def __init__(self, command, work):
-        self.socket = os.path.join(work, "tmux")
-        self.status = os.path.join(work, "status")
-        shell = "%s; echo $? > %s" % (shlex.join(command), shlex.quote(self.status))
-        # The pane stays after the game ends, so that its last screen can be read.
-        self.tmux("new-session", "-d", "-x", "120", "-y", "60", shell, ";",
-                  "set-option", "-g", "remain-on-exit", "on")
-        self.server = int(self.tmux("display-message", "-p", "#{pid}"))
-
-    def tmux(self, *args):
-        # No user configuration: the tests see tmux as it comes.
-        run = subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, *args], text=True,
-                             capture_output=True, timeout=TIMEOUT)
-        check(run.returncode == 0, "tmux %s: %s" % (args[0], run.stderr.strip()))
-        return run.stdout
-
-    def screen(self):
-        lines = [line.rstrip() for line in self.tmux("capture-pane", "-p", "-S", "-").splitlines()
-                 if not line.startswith("Pane is dead")]
-        while lines and not lines[-1]:
-            lines.pop()
-        return lines
-
-    def keys(self, *keys):
-        self.tmux("send-keys", *keys)
-
-    def exit_status(self):
-        if os.path.exists(self.status):
-            with open(self.status) as status:
-                return status.read().strip()
-        return None
-
-    def stop(self):
-        try:
-            os.kill(self.server, signal.SIGTERM)
-        except ProcessLookupError:
-            pass
+from player import Failure, check
+from screens import (BIGGER, LOSS, PROMPT, SMALLER, STILL, WIN, Terminal, chances, exit_status,
+                     wait_for, wine_display)
 
 
 def waits_then_ends(terminal):
@@ -158,95 +94,13 @@ def tmux(program):
                 terminal.stop()
 
 
-class Display:
-    """A virtual X display of its own: Xvfb picks a free display number."""
-    def __init__(self):
-        read_end, write_end = os.pipe()
-        self.log = tempfile.TemporaryFile()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
-             "1024x768x24"], pass_fds=(write_end,), stdout=self.log, stderr=self.log)
-        os.close(write_end)
-        with os.fdopen(read_end) as number:
-            self.name = ":" + number.readline().strip()
-        check(self.name != ":", "Xvfb did not start: %s" % self.said())
-        # Taken by a client: a display that answers one answers the next.
-        wait_for(lambda: self.server.poll() is not None or
-                 self.xdotool("getdisplaygeometry", check_status=False),
-                 "display %s to answer" % self.name)
-        check(self.server.poll() is None, "Xvfb ended: %s" % self.said())
-
-    def said(self):
-        self.log.seek(0)
-        return self.log.read().decode(errors="replace").strip()
-
-    def xdotool(self, *args, check_status=True):
-        run = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),
-                             capture_output=True, text=True, timeout=TIMEOUT)
-        if check_status and run.returncode != 0:
-            raise Failure("xdotool %s: %s" % (" ".join(args), run.stderr.strip()))
-        return run.stdout.split()
-
-    def window(self, title):
-        found = self.xdotool("search", "--name", title, check_status=False)
-        return found[0] if found else None
-
-    def press(self, window, *keys):
-        """Types into the window as a person would: it has the focus."""
-        self.xdotool("windowfocus", "--sync", window)
-        self.xdotool("key", "--delay", "20", *keys)
-
-    def stop(self):
-        self.server.terminate()
-        self.server.wait()
-        self.log.close()
-
-
-@contextlib.contextmanager
-def started(display, command, cwd):
-    """`wine start /wait COMMAND` on the display; stopped if still running at the end."""
-    game = subprocess.Popen(["wine", "start", "/wait", *command], cwd=cwd,
-                            env=dict(os.environ, DISPLAY=display.name),
-                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL)
-    try:
-        yield game
-    finally:
-        if game.poll() is None:
-            game.kill()
-            game.wait()
-
-
-def ended(proc):
-    try:
-        return proc.wait(timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failure("the game did not end within %d s" % TIMEOUT) from None
-
-
-def desktop_of_prefix():
-    """The pid of the prefix's desktop process, which draws its windows, if one runs."""
-    prefix = ("WINEPREFIX=%s" % os.environ.get("WINEPREFIX", "")).encode()
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open("/proc/%s/cmdline" % pid, "rb") as cmdline, \
-                    open("/proc/%s/environ" % pid, "rb") as environ:
-                if b"explorer.exe" in cmdline.read() and prefix in environ.read().split(b"\0"):
-                    return int(pid)
-        except OSError:
-            continue
-    return None
-
-
 def double_click(program):
-    # A desktop process left by an earlier test, off any display, would take
-    # the game's window; it ends by itself soon after its last program.
-    wait_for(lambda: desktop_of_prefix() is None, "the end of an earlier desktop process")
-    display = Display()
+    display = wine_display()
     folder, name = os.path.split(os.path.abspath(program))
     try:
         # As Explorer starts it: a console window of the game's own.
-        with started(display, ["/unix", os.path.join(folder, name)], folder) as game:
+        with display.started(["wine", "start", "/wait", "/unix", os.path.join(folder, name)],
+                             folder) as game:
             title = r"\\%s$" % name.replace(".", r"\.")
             window = wait_for(lambda: display.window(title), "the game's window")
             display.press(window, *["0", "Return"] * 10)
@@ -254,17 +108,17 @@ def double_click(program):
             check(game.poll() is None and display.window(title) == window,
                   "the window closed at the ending, before a key press")
             display.press(window, "x")
-            status = ended(game)
+            status = exit_status(game, "the game")
             check(status == 0, "exit status %d, expected 0" % status)
             check(display.window(title) is None, "the window is still open after the key press")
             print("double-clicked: the window waited for a key, then closed; status 0")
 
         # From cmd, which shares its console: the window closes at the end.
-        with started(display, ["cmd", "/c", name], folder) as game:
+        with display.started(["wine", "start", "/wait", "cmd", "/c", name], folder) as game:
             cmd_title = r"\\cmd\.exe$"
             window = wait_for(lambda: display.window(cmd_title), "cmd's window")
             display.press(window, *["0", "Return"] * 10)
-            status = ended(game)
+            status = exit_status(game, "the game")
             check(status == 0, "exit status %d, expected 0" % status)
             check(display.window(cmd_title) is None, "cmd's window is still open at the end")
             print("started from cmd: the window closed at the end; status 0")

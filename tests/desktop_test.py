@@ -24,7 +24,6 @@ import os
 import pty
 import select
 import shlex
-import shutil
 import subprocess
 import sys
 import tempfile
@@ -32,8 +31,9 @@ import termios
 import time
 
 import player
-from console_test import LOSS, PROMPT, STILL, BIGGER, Display, Terminal, chances, wait_for
-from player import TIMEOUT, Failure, check
+from screens import (BIGGER, LOSS, PROMPT, STILL, Display, Terminal, chances, exit_status, said,
+                     wait_for)
+from player import Failure, check
 
 
 def installed_entry(build, dest):
@@ -53,47 +53,31 @@ def menu(build):
         log = os.path.join(work, "xterm.log")
         env = dict(os.environ, PATH="%s/root/usr/bin:%s" % (work, os.environ["PATH"]))
         display = Display()
-        env["DISPLAY"] = display.name
+        # Mapped and titled after the program, as xterm -e titles it.
+        title = "^gjeje$"
 
-        def visible():
-            # Mapped and titled after the program, as xterm -e titles it.
-            found = display.xdotool("search", "--onlyvisible", "--name", "^gjeje$",
-                                    check_status=False)
-            return found[0] if found else None
+        def shown():
+            with open(log, "rb") as f:
+                return f.read()
         # A Terminal=true entry, as launchers run it: a terminal emulator
         # whose only program is the Exec; -l logs what the window shows.
-        errors = tempfile.TemporaryFile()
-        terminal = subprocess.Popen(["xterm", "-l", "-lf", log, "-e", *command], env=env,
-                                    stdin=subprocess.DEVNULL, stdout=errors, stderr=errors)
         try:
-            window = wait_for(lambda: visible() or terminal.poll() is not None,
-                              "the game's window")
-            if terminal.poll() is not None:
-                errors.seek(0)
-                raise Failure("xterm ended at once, status %d: %r" % (terminal.returncode,
-                                                                      errors.read()))
-            display.press(window, *["0", "Return"] * 10)
-
-            def shown():
-                with open(log, "rb") as f:
-                    return f.read()
-            wait_for(lambda: shown().endswith(player.LOSS + b"\r\n"), "the loss line")
-            time.sleep(STILL)
-            check(terminal.poll() is None and visible() == window,
-                  "the window closed at the ending, before a key press")
-            check(shown().endswith(player.LOSS + b"\r\n"), "the game wrote more after its ending")
-            display.press(window, "x")
-            try:
-                status = terminal.wait(timeout=TIMEOUT)
-            except subprocess.TimeoutExpired:
-                raise Failure("the window did not close after a key press") from None
-            check(status == 0, "xterm's exit status %d, expected 0" % status)
-            print("from the menu: the window kept the loss line until a key; status 0")
+            with display.started(["xterm", "-l", "-lf", log, "-e", *command], env=env) as terminal:
+                window = wait_for(lambda: display.window(title, visible=True) or
+                                  terminal.poll() is not None, "the game's window")
+                check(terminal.poll() is None, "xterm ended at once, status %s: %r" %
+                      (terminal.returncode, said(terminal.log)))
+                display.press(window, *["0", "Return"] * 10)
+                wait_for(lambda: shown().endswith(player.LOSS + b"\r\n"), "the loss line")
+                time.sleep(STILL)
+                check(terminal.poll() is None and display.window(title, visible=True) == window,
+                      "the window closed at the ending, before a key press")
+                check(shown().endswith(player.LOSS + b"\r\n"), "the game wrote more after its ending")
+                display.press(window, "x")
+                status = exit_status(terminal, "the window, after a key press,")
+                check(status == 0, "xterm's exit status %d, expected 0" % status)
+                print("from the menu: the window kept the loss line until a key; status 0")
         finally:
-            if terminal.poll() is None:
-                terminal.kill()
-                terminal.wait()
-            errors.close()
             display.stop()
 
 
@@ -151,10 +135,7 @@ def wait_ended_by(command, typed_ahead, key):
         time.sleep(STILL)
         check(game.poll() is None, "the game ended without waiting for a key")
         os.write(leader, key)
-        try:
-            status = game.wait(timeout=TIMEOUT)
-        except subprocess.TimeoutExpired:
-            raise Failure("the key %r did not end the wait" % key) from None
+        status = exit_status(game, "the game, after the key %r," % key)
         check(status == 0, "exit status %d after the key %r, expected 0" % (status, key))
         check(not fd_ready(leader), "the game wrote after its ending")
         after = settings(follower)
@@ -184,16 +165,18 @@ def wait(command):
 
 
 SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
-# What each scenario runs, by the Debian package that brings it.
-NEEDS = {"menu": {"Xvfb": "xvfb", "xterm": "xterm", "xdotool": "xdotool"},
-         "shell": {"tmux": "tmux"}, "wait": {"stty": "coreutils"}}
+# What each scenario runs beyond what every system has (stty), named as in
+# .ci/apt-packages.
+NEEDS = {"menu": ["Xvfb", "xterm", "xdotool"], "shell": ["tmux"], "wait": []}
+NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake", "need.sh")
 
 
 def main():
     scenario, *arguments = sys.argv[1:]
-    missing = [package for tool, package in NEEDS[scenario].items() if not shutil.which(tool)]
+    missing = subprocess.run(["sh", NEED_SH, "desktop.%s" % scenario, *NEEDS[scenario]],
+                             capture_output=True, text=True).stdout.strip()
     if missing:
-        print("FAIL: this test needs apt-get install %s" % " ".join(missing), file=sys.stderr)
+        print("FAIL: %s" % missing, file=sys.stderr)
         return 1
     if scenario == "menu":
         return player.report(menu, *arguments)

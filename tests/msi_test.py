@@ -17,22 +17,22 @@ so that nothing reaches this machine's own desktop).
     msi_test.py remove MSI
         `msiexec /x MSI /qn`: status 0, and nothing of gjeje is left: no
         file, folder or shortcut, and nothing in the registry.
-    msi_test.py upgrade MSI WXS STAGE ICON SOURCE_DIR
-        a package of a newer version, built here from WXS, installed over
+    msi_test.py upgrade MSI STAGE ICON MSI_PY
+        a package of a newer version, built by the installer's builder
+        MSI_PY from STAGE's files with a change, installed over
         MSI: one entry in Installed apps, of the newer version, and only the
         newer package's files; removed, nothing is left.
 """
 import os
-import re
 import struct
 import subprocess
 import sys
 import tempfile
 import time
 
-import console_test
 import player
 from player import check
+from screens import STILL, wait_for, wine_display
 
 # Released with the first installer: a newer release finds the one installed
 # by it, so it never changes.
@@ -209,31 +209,20 @@ def install(package, folder, version):
 
 
 def shortcut():
-    console_test.wait_for(lambda: console_test.desktop_of_prefix() is None,
-                          "the end of an earlier desktop process")
-    display = console_test.Display()
+    display = wine_display()
     try:
         # `start` hands the shortcut to the shell, which starts the game and
         # may end at once: the game's window tells what happens.
-        start = subprocess.Popen(["wine", "start", "/unix", shortcut_path()],
-                                 env=dict(os.environ, DISPLAY=display.name),
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.DEVNULL)
-        try:
+        with display.started(["wine", "start", "/unix", shortcut_path()]):
             title = r"gjeje\.exe$"
-            window = console_test.wait_for(lambda: display.window(title), "the game's window")
+            window = wait_for(lambda: display.window(title), "the game's window")
             display.press(window, *["0", "Return"] * 10)
-            time.sleep(console_test.STILL)
+            time.sleep(STILL)
             check(display.window(title) == window,
                   "the window closed at the ending, before a key press")
             display.press(window, "x")
-            console_test.wait_for(lambda: display.window(title) is None,
-                                  "the window to close after a key press")
+            wait_for(lambda: display.window(title) is None, "the window to close after a key press")
             print("started from the Start menu: a window of its own, which waited for a key")
-        finally:
-            if start.poll() is None:
-                start.kill()
-            start.wait()
     finally:
         display.stop()
 
@@ -264,7 +253,7 @@ def newer_version(version):
     return "%s.%s.%d" % (major, minor, int(patch) + 1)
 
 
-def upgrade(package, wxs, stage, icon, source_dir):
+def upgrade(package, stage, icon, builder):
     version = property_of(package, "ProductVersion")
     newer = newer_version(version)
     with tempfile.TemporaryDirectory() as work:
@@ -277,8 +266,7 @@ def upgrade(package, wxs, stage, icon, source_dir):
                 # The newer package's texts differ, so that its files show.
                 new.write(data + b"%s\r\n" % newer.encode() if name != "gjeje.exe" else data)
         newer_package = os.path.join(work, "gjeje-%s.msi" % newer)
-        subprocess.run([sys.executable, os.path.join(source_dir, "cmake", "msi.py"), wxs, files,
-                        icon, newer, newer_package, source_dir], check=True)
+        subprocess.run([sys.executable, builder, files, icon, newer, newer_package], check=True)
         msiexec("/i", package)
         msiexec("/i", newer_package)
         entries = uninstall_entries()

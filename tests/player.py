@@ -97,10 +97,10 @@ class Pipes:
         self.proc.stdin.close()
 
 
-class Terminal:
-    """The game on a terminal of its own, as a person plays it: Enter sends a
-    carriage return, the terminal echoes each reply, and line ends on screen
-    are CR LF."""
+class Pty:
+    """The game on a terminal of its own (a pty), as a person plays it: Enter
+    sends a carriage return, the terminal echoes each reply, and line ends on
+    screen are CR LF."""
     def __init__(self, command, _nl):
         self.output, follower = pty.openpty()
         self.proc = subprocess.Popen(command, stdin=follower, stdout=follower,
@@ -148,11 +148,11 @@ def binary_search(command, nl, session_type=Pipes):
 
 
 def terminal(command, nl):
-    binary_search(command, nl, Terminal)
+    binary_search(command, nl, Pty)
 
 
 def terminal_end(command, _nl):
-    session = Terminal(command, None)
+    session = Pty(command, None)
     try:
         answer, ended = read_answer(session.output, time.monotonic() + TIMEOUT)
         check(answer == PROMPT and not ended, "expected the first prompt, got %r" % answer)

@@ -3,10 +3,11 @@
 // screen. Blink (Chromium) and Gecko (Firefox ESR) through puppeteer-core,
 // WebKit (WebKitGTK's MiniBrowser) through its WebDriver on a virtual
 // display of its own. Every browser the tests start is stopped by them.
-import { spawn } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
 import puppeteer from "puppeteer-core";
 import { Builder, Key } from "selenium-webdriver";
 
@@ -24,9 +25,20 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
+// Where the program NAME of .ci/apt-packages is on this machine, by the
+// project's own lookup; a failure names its package.
+const NEED_SH = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "cmake", "need.sh");
+function installed(name) {
+  const found = spawnSync("sh", [NEED_SH, "--path", "the page's tests", name], { encoding: "utf8" });
+  if (found.status !== 0) {
+    throw new Failure(found.stdout.trim() || `cmake/need.sh could not look for ${name}`);
+  }
+  return found.stdout.trim();
+}
+
 export function launchChromium(options = {}) {
   return puppeteer.launch({
-    executablePath: "/usr/bin/chromium",
+    executablePath: installed("chromium"),
     headless: true,
     args: CHROMIUM_ARGS,
     ...options,
@@ -66,13 +78,22 @@ export async function waitFor(what, description, timeout = TIMEOUT) {
 }
 
 // Waits until READ() gives the whole screen EXPECTED; a failure shows both.
-export async function waitForScreen(read, expected, description) {
+export async function waitForWhole(read, expected, description) {
   try {
     await waitFor(async () => (await read()) === expected, description);
   } catch (error) {
     error.message += `\nscreen: ${JSON.stringify(await read())}\nexpected: ${JSON.stringify(expected)}`;
     throw error;
   }
+}
+
+// The game's screen in a puppeteer page, and the wait for it to be EXPECTED.
+export function screen(page) {
+  return page.$eval("#screen", (element) => element.textContent);
+}
+
+export function waitForScreen(page, expected, description) {
+  return waitForWhole(() => screen(page), expected, description);
 }
 
 const SCREEN = "return document.getElementById('screen').textContent";
@@ -121,7 +142,7 @@ export async function chromium() {
 
 export async function firefox() {
   return puppeteerPage(
-    await puppeteer.launch({ browser: "firefox", executablePath: "/usr/bin/firefox-esr", headless: true }),
+    await puppeteer.launch({ browser: "firefox", executablePath: installed("firefox-esr"), headless: true }),
   );
 }
 
@@ -143,8 +164,6 @@ export async function virtualDisplay() {
   return { name: `:${number}`, stop: () => server.kill() };
 }
 
-const MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser";
-
 // WebKit: WebKitWebDriver drives MiniBrowser on its own display.
 class WebKitPage {
   static async start() {
@@ -163,7 +182,7 @@ class WebKitPage {
             .usingServer(`http://127.0.0.1:${port}`)
             .withCapabilities({
               browserName: "MiniBrowser",
-              "webkitgtk:browserOptions": { binary: MINIBROWSER, args: ["--automation"] },
+              "webkitgtk:browserOptions": { binary: installed("libexec:webkit2gtk-4.1/MiniBrowser"), args: ["--automation"] },
             })
             .build()
             .catch(() => null),

@@ -4,20 +4,13 @@
 // desktop and the phone land in SHOTS for a person to look at.
 //   node page.mjs SITE_FOLDER SHOTS
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, rmSync } from "node:fs";
-import { createServer } from "node:http";
 import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import {
-  CONTENT_TYPES,
-  check,
-  launchChromium,
-  report,
-  waitFor,
-  waitForScreen as waitForWhole,
-} from "./browsers.mjs";
+import { check, launchChromium, report, screen, waitFor, waitForScreen } from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
+import { staticHost } from "./host.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
 const [site, shots] = process.argv.slice(2).map((path) => resolve(path));
@@ -49,14 +42,6 @@ async function withPage(secret, scenario, viewport = { width: 1024, height: 768 
   } finally {
     await browser.close();
   }
-}
-
-function screen(page) {
-  return page.$eval("#screen", (element) => element.textContent);
-}
-
-function waitForScreen(page, expected, description) {
-  return waitForWhole(() => screen(page), expected, description);
 }
 
 // Opens the page at URL and waits for the game's first prompt.
@@ -448,27 +433,8 @@ async function narrowScreens() {
   }
 }
 
-// A static host that serves the folder under a path of its own.
-async function host(prefix) {
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, "http://127.0.0.1").pathname;
-    const name = path === prefix ? "index.html" : path.slice(prefix.length);
-    if (!path.startsWith(prefix) || name.includes("/") || !readdirSync(site).includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    response.writeHead(200, { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" });
-    response.end(readFileSync(join(site, name)));
-  });
-  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
-  return {
-    url: `http://127.0.0.1:${server.address().port}${prefix}`,
-    stop: () => new Promise((closed) => server.close(closed)),
-  };
-}
-
 async function servedThenOffline() {
-  const served = await host("/games/gjeje/");
+  const served = await staticHost(site, { prefix: "/games/gjeje/" });
   let stopped = false;
   try {
     await withPage(42, async (page, requests) => {

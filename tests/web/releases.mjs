@@ -4,21 +4,13 @@
 // (site.py) of a copy of web/ with one change: its heading, its worker
 // alone, or its style sheet alone.
 //   node releases.mjs SITE_FOLDER SOURCE_DIR GJEJE_JS RSVG_CONVERT
-import { createHash } from "node:crypto";
 import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { tmpdir } from "node:os";
-import { extname, join, resolve } from "node:path";
+import { join, resolve } from "node:path";
 import { spawnSync } from "node:child_process";
-import {
-  CONTENT_TYPES,
-  check,
-  launchChromium,
-  report,
-  waitFor,
-  waitForScreen as waitForWhole,
-} from "./browsers.mjs";
+import { check, launchChromium, report, screen, waitFor, waitForScreen } from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
+import { staticHost } from "./host.mjs";
 import { PROMPT, WIN, BIGGER, chances } from "./texts.mjs";
 
 const [first, source, gjejeJs, rsvg] = process.argv.slice(2).map((path) => resolve(path));
@@ -54,53 +46,6 @@ function cacheName(folder) {
   return readFileSync(join(folder, "sw.js"), "utf8").match(/const CACHE = "([^"]+)"/)[1];
 }
 
-// A static host whose folder can be swapped, as a release is put up, with
-// the caching headers of one kind of host: "max-age" (an hour), or
-// "validators" (ETag and Last-Modified only). A file named in `missing`
-// answers `missingStatus`: 404, as after an upload that missed it, or 503,
-// as from a host in the middle of one.
-async function host(headers) {
-  const state = { folder: first, missing: null, missingStatus: 404, asked: [] };
-  const server = createServer((request, response) => {
-    const path = new URL(request.url, "http://127.0.0.1").pathname;
-    const name = path === PREFIX ? "index.html" : path.slice(PREFIX.length);
-    state.asked.push(name);
-    if (name === state.missing) {
-      response.writeHead(state.missingStatus).end();
-      return;
-    }
-    if (!path.startsWith(PREFIX) || name.includes("/") || !readdirSync(state.folder).includes(name)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const body = readFileSync(join(state.folder, name));
-    const tag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
-    const sent = { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" };
-    if (headers === "max-age") {
-      sent["Cache-Control"] = "max-age=3600";
-    } else {
-      sent.ETag = tag;
-      sent["Last-Modified"] = state.folder === first ? "Mon, 01 Jun 2026 00:00:00 GMT" : "Tue, 01 Dec 2026 00:00:00 GMT";
-      if (request.headers["if-none-match"] === tag) {
-        response.writeHead(304, sent).end();
-        return;
-      }
-    }
-    response.writeHead(200, sent).end(body);
-  });
-  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
-  let up = true;
-  state.url = `http://127.0.0.1:${server.address().port}${PREFIX}`;
-  state.stop = async () => {
-    if (up) {
-      up = false;
-      server.closeAllConnections();
-      await new Promise((closed) => server.close(closed));
-    }
-  };
-  return state;
-}
-
 // A visit: a new tab on the page, the clock fixed to draw 42, the first
 // prompt waited for.
 async function visit(browser, url) {
@@ -111,14 +56,6 @@ async function visit(browser, url) {
   await page.goto(url);
   await waitForScreen(page, PROMPT, "the first prompt");
   return page;
-}
-
-function screen(page) {
-  return page.$eval("#screen", (element) => element.textContent);
-}
-
-function waitForScreen(page, expected, description) {
-  return waitForWhole(() => screen(page), expected, description);
 }
 
 function heading(page) {
@@ -183,8 +120,9 @@ async function checkOffline(browser, served, title) {
   await waitForScreen(page, `${PROMPT}42\n${WIN}`, "the win, offline");
 }
 
-async function withHost(headers, scenario) {
-  const served = await host(headers);
+// The first release served with the caching headers of one kind of host.
+async function withHost(caching, scenario) {
+  const served = await staticHost(first, { prefix: PREFIX, caching });
   const browser = await launchChromium();
   try {
     await scenario(browser, served);
@@ -203,11 +141,11 @@ async function twoVisits(browser, served) {
   }
 }
 
-function updates(headers) {
+function updates(caching) {
   return () =>
-    withHost(headers, async (browser, served) => {
+    withHost(caching, async (browser, served) => {
       await twoVisits(browser, served);
-      served.folder = next;
+      served.put(next);
       // The visit that finds the new release, and the one that shows it.
       const finding = await visit(browser, served.url);
       await waitForCache(finding, cacheName(next), "the new release to be kept");
@@ -226,10 +164,9 @@ function incompleteRelease(release, missing, status) {
   return () =>
     withHost("max-age", async (browser, served) => {
       await twoVisits(browser, served);
-      served.folder = release;
-      served.missing = missing;
-      served.missingStatus = status;
-      served.asked = [];
+      served.put(release);
+      served.fail(missing, status);
+      served.asked.splice(0);
       for (let visits = 0; visits < 2; visits += 1) {
         const page = await visit(browser, served.url);
         await waitFor(() => served.asked.includes(missing), "the new release's worker to ask for its files");
@@ -252,7 +189,7 @@ async function openAcrossTheUpdate() {
     await open.keyboard.press("Enter");
     const before = `${PROMPT}30\n${BIGGER}${chances(9)}${PROMPT}`;
     await waitForScreen(open, before, "the answer to 30");
-    served.folder = next;
+    served.put(next);
     const other = await visit(browser, served.url);
     await waitForCache(other, cacheName(next), "the new release to be kept");
     await other.close();

@@ -1,0 +1,84 @@
+// The page's tests' static host: a folder served from http://127.0.0.1
+// under a sub-path, as a player's site serves the page, with what a real
+// host does to it along the way: its caching headers, a new release put up
+// in place of the old, and files that fail.
+import { createHash } from "node:crypto";
+import { readFileSync, readdirSync } from "node:fs";
+import { createServer } from "node:http";
+import { extname, join } from "node:path";
+
+// What the host sends each of the page's files as.
+const CONTENT_TYPES = {
+  ".html": "text/html; charset=utf-8",
+  ".css": "text/css",
+  ".js": "text/javascript",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+  ".svg": "image/svg+xml",
+};
+
+// The first release's upload, and a day later for each one put up after it.
+const FIRST_UPLOAD = Date.UTC(2026, 5, 1);
+const DAY = 24 * 60 * 60 * 1000;
+
+// Serves FOLDER's files under PREFIX, PREFIX itself as index.html; every
+// other path answers 404. CACHING is the kind of host: "none" (no caching
+// headers), "max-age" (an hour), or "validators" (ETag and Last-Modified,
+// with 304 for a file the browser holds already).
+//   put(folder)          a new release in place of the one served
+//   fail(name, status)   NAME answers STATUS from now on: 404 as after an
+//                        upload that missed it, 503 as from a host in the
+//                        middle of one
+//   asked                the names asked for, in order
+export async function staticHost(folder, { prefix = "/", caching = "none" } = {}) {
+  let served = folder;
+  let uploaded = FIRST_UPLOAD;
+  const failing = new Map();
+  const asked = [];
+  const server = createServer((request, response) => {
+    const path = new URL(request.url, "http://127.0.0.1").pathname;
+    const name = path === prefix ? "index.html" : path.slice(prefix.length);
+    asked.push(name);
+    if (failing.has(name)) {
+      response.writeHead(failing.get(name)).end();
+      return;
+    }
+    if (!path.startsWith(prefix) || name.includes("/") || !readdirSync(served).includes(name)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const body = readFileSync(join(served, name));
+    const headers = { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" };
+    if (caching === "max-age") {
+      headers["Cache-Control"] = "max-age=3600";
+    } else if (caching === "validators") {
+      headers.ETag = `"${createHash("sha256").update(body).digest("hex").slice(0, 16)}"`;
+      headers["Last-Modified"] = new Date(uploaded).toUTCString();
+      if (request.headers["if-none-match"] === headers.ETag) {
+        response.writeHead(304, headers).end();
+        return;
+      }
+    }
+    response.writeHead(200, headers).end(body);
+  });
+  await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
+  let up = true;
+  return {
+    url: `http://127.0.0.1:${server.address().port}${prefix}`,
+    asked,
+    put(release) {
+      served = release;
+      uploaded += DAY;
+    },
+    fail(name, status) {
+      failing.set(name, status);
+    },
+    async stop() {
+      if (up) {
+        up = false;
+        server.closeAllConnections();
+        await new Promise((closed) => server.close(closed));
+      }
+    },
+  };
+}
