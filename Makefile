@@ -90,12 +90,12 @@ web:
 	@echo "The page: build-web/site/index.html"
 
 # The web tests' tools come from the committed lockfile.
-NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the web tests' npm \
+NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the web tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web: web
 	$(call need,node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb)
-	$(NPM_TOOLS)
+	$(NEED_NPM_TOOLS)
 	ctest --preset web
 
 # The static programs of the portable Linux tarballs.
@@ -163,7 +163,7 @@ fuzz:
 # the page Chromium and puppeteer-core; for Wine, the Windows program).
 bench: web windows
 	$(call need,hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium node)
-	$(NPM_TOOLS)
+	$(NEED_NPM_TOOLS)
 	cmake --preset bench
 	cmake --build --preset bench
 	python3 bench/run.py build-bench build-web/site

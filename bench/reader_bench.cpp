@@ -6,7 +6,7 @@
 #include <string>
 
 #include "game.hpp"
-#include "memory_file.hpp"
+#include "memory_io.hpp"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "game.hpp"
-#include "memory_file.hpp"
+#include "memory_io.hpp"
 #include "transcripts.hpp"
 
 namespace {

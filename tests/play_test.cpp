@@ -4,7 +4,7 @@
 #include <string>
 
 #include "game.hpp"
-#include "memory_file.hpp"
+#include "memory_io.hpp"
 #include "transcripts.hpp"
 
 namespace transcripts {

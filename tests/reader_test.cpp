@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game.hpp"
-#include "memory_file.hpp"
+#include "memory_io.hpp"
 
 namespace {
 

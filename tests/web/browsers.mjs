@@ -45,16 +45,6 @@ export function launchChromium(options = {}) {
   });
 }
 
-// What the tests' static hosts send each of the page's files as.
-export const CONTENT_TYPES = {
-  ".html": "text/html; charset=utf-8",
-  ".css": "text/css",
-  ".js": "text/javascript",
-  ".webmanifest": "application/manifest+json",
-  ".png": "image/png",
-  ".svg": "image/svg+xml",
-};
-
 export class Failure extends Error {}
 
 export function check(condition, message) {
