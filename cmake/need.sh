@@ -51,14 +51,14 @@ missing() {
   fi
 }
 
+# A name the table lacks is a fault of the caller's, found or not.
 if [ "$1" = --path ]; then
-  where "$3" || { missing "$2" "$3"; exit 1; }
+  [ -n "$(package "$3")" ] && where "$3" || { missing "$2" "$3"; exit 1; }
   exit
 fi
 who=$1
 shift
 for name; do
-  # A name the table lacks is a fault of the caller's, found or not.
   if [ -z "$(package "$name")" ] || ! where "$name" >/dev/null; then
     missing "$who" "$name"
     exit

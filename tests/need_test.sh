@@ -26,7 +26,8 @@ echo "every name the make targets check for has its package in .ci/apt-packages"
 mkdir -p "$work/cmake" "$work/.ci"
 cp "$top/cmake/need.sh" "$work/cmake/"
 cat >"$work/.ci/apt-packages" <<'EOF'
-# A comment, then names of nothing that is installed.
+# A comment, then a tool every system has, then names of nothing installed.
+coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
 gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
 gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
@@ -45,11 +46,15 @@ arm64-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
 engine:gjeje-no-such gjeje-none:arm64 gjeje-no-such
 libexec:gjeje-no-such/Program gjeje-none:arm64 gjeje-no-such/Program
 EOF
+[ -z "$(sh "$work/cmake/need.sh" "make play" cat)" ] || fail "need.sh does not find cat"
+[ "$(sh "$work/cmake/need.sh" --path "make play" cat)" = "$(command -v cat)" ] || fail "--path cat"
 # A name that no line gives a package is a fault of the caller's, even when
 # it is installed.
+expected="make play: need.sh has no package for sh: add it to a line of .ci/apt-packages"
 said=$(sh "$work/cmake/need.sh" "make play" sh)
-[ "$said" = "make play: need.sh has no package for sh: add it to a line of .ci/apt-packages" ] ||
-  fail "a name with no package: $said"
+[ "$said" = "$expected" ] || fail "a name with no package: $said"
+said=$(sh "$work/cmake/need.sh" --path "make play" sh) && fail "--path found sh, which has no package"
+[ "$said" = "$expected" ] || fail "--path, a name with no package: $said"
 echo "each kind of lookup that fails says what is missing and its package, in one line"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
