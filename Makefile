@@ -118,7 +118,7 @@ packages:
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
-SIGNING_TOOLS = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so engine:pkcs11 gpg p11tool certtool \
+SIGNING_TOOLS = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so openssl engine:pkcs11 gpg p11tool certtool \
 	msidump msiextract wine
 test-signing:
 	$(call need,$(SIGNING_TOOLS))
