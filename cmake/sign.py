@@ -158,11 +158,15 @@ def check():
 
 
 def pkcs11_engine():
+    """OpenSSL's PKCS#11 engine: the setting, else the project's own lookup
+    of it (cmake/need.sh), which names its package when it is missing."""
     if setting("GJEJE_SIGN_PKCS11_ENGINE"):
         return setting("GJEJE_SIGN_PKCS11_ENGINE")
-    said = subprocess.run(["openssl", "version", "-e"], check=True, capture_output=True, text=True).stdout
-    folder = said.split('"')[1] if '"' in said else ""
-    return os.path.join(folder, "pkcs11.so")
+    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "need.sh")
+    found = subprocess.run(["sh", need, "--path", "sign.py", "engine:pkcs11"], capture_output=True, text=True)
+    if found.returncode != 0:
+        sys.exit(found.stdout.strip())  # need.sh's line names sign.py already
+    return found.stdout.strip()
 
 
 def run(command):
