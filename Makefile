@@ -9,7 +9,8 @@ CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: setup test-setup play release test asan windows test-windows arm64 test-arm64 web test-web portable packages \
+.PHONY: setup test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
+	portable packages \
 	test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
@@ -52,9 +53,14 @@ asan:
 	cmake --build --preset asan
 	ctest --preset asan
 
-# What each cross build, the release and its checks need beyond `make test`.
+# What each cross build, the release and its checks need beyond `make test`;
+# for Linux, by Debian's name of the architecture: its C++ cross compiler
+# and C library.
 WINDOWS_TOOLS = $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl msiinfo faketime
-ARM64_TOOLS = $(BUILD_TOOLS) aarch64-linux-gnu-g++ arm64-header:sys/types.h
+CROSS_CXX_arm64 = aarch64-linux-gnu-g++
+CROSS_CXX_armhf = arm-linux-gnueabihf-g++
+CROSS_CXX_armel = arm-linux-gnueabi-g++
+cross_tools = $(BUILD_TOOLS) $(foreach arch,$1,$(CROSS_CXX_$(arch)) $(arch)-header:sys/types.h)
 WEB_TOOLS = $(BUILD_TOOLS) emcc rsvg-convert
 CHROOT_TOOLS = mmdebstrap dpkg-source
 
@@ -69,16 +75,22 @@ test-windows:
 	@$(MAKE) --no-print-directory windows
 	ctest --preset windows
 
-# The cross-built 64-bit ARM program and its whole suite, under qemu-user.
-arm64:
-	$(call need,$(ARM64_TOOLS) arm64-library:libgtest.a)
-	cmake --preset arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
-	cmake --build --preset arm64
+# The cross-built ARM Linux programs, each with its whole suite under
+# qemu-user: arm64 (64-bit), armhf (32-bit, as a Raspberry Pi 2's
+# Cortex-A7). $(call cross_suite,ARCH,QEMU) makes ARCH and test-ARCH.
+define cross_suite
+$1:
+	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a)
+	cmake --preset $1 -DCMAKE_COMPILE_WARNING_AS_ERROR=$$(WERROR)
+	cmake --build --preset $1
 
-test-arm64:
-	$(call need,$(ARM64_TOOLS) arm64-library:libgtest.a qemu-aarch64-static tmux)
-	@$(MAKE) --no-print-directory arm64
-	ctest --preset arm64
+test-$1:
+	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $2 tmux)
+	@$$(MAKE) --no-print-directory $1
+	ctest --preset $1
+endef
+$(eval $(call cross_suite,arm64,qemu-aarch64-static))
+$(eval $(call cross_suite,armhf,qemu-arm-static))
 
 # The game in a browser: build-web/site/, whose index.html plays it, opened
 # from the folder or served by any static host; then its tests, in node and
@@ -98,19 +110,21 @@ test-web: web
 	$(NEED_NPM_TOOLS)
 	ctest --preset web
 
-# The static programs of the portable Linux tarballs.
+# The static programs of the portable Linux tarballs: x86_64, aarch64, and
+# armv6l, built on armel, for every 32-bit ARM.
 portable:
-	$(call need,$(ARM64_TOOLS))
-	cmake --preset portable -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
-	cmake --build --preset portable
-	cmake --preset portable-arm64 -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
-	cmake --build --preset portable-arm64
+	$(call need,$(call cross_tools,arm64 armel))
+	for preset in portable portable-arm64 portable-armel; do \
+		cmake --preset $$preset -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) && \
+		cmake --build --preset $$preset || exit 1; \
+	done
 
 # The whole release in dist/: the source tarball, the Debian source package
-# and .debs for amd64 and arm64, the portable Linux tarballs, the Windows
-# .zip and installer, the web page's .zip and SHA256SUMS.
+# and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
+# Windows .zip and installer, the web page's .zip and SHA256SUMS.
 packages:
-	$(call need,$(WINDOWS_TOOLS) $(ARM64_TOOLS) $(WEB_TOOLS) dpkg-buildpackage dh dpkg-parsechangelog)
+	$(call need,$(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
+		dpkg-parsechangelog)
 	sh cmake/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh cmake/packages.sh dist

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A contributor's machine made ready for every command, and CI's too (run
 # as root, from the top of a clone; `sudo make setup` runs it):
-#   - every package of .ci/apt-packages, with the arm64 architecture added;
+#   - every package of .ci/apt-packages, with the architectures of its
+#     cross builds' packages added (arm64, armhf, armel);
 #   - a Node.js (18 or later) with npm: the machine's own if it has one,
 #     Debian's otherwise;
 #   - the web tests' tools, `npm ci` from package-lock.json.
@@ -51,14 +52,16 @@ install() {
   changed=yes
 }
 
-# 1. Debian's packages, arm64's among them.
-if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "adding the arm64 architecture (dpkg --add-architecture arm64)"
-  dpkg --add-architecture arm64
-  changed=yes
-fi
+# 1. Debian's packages, those of other architectures among them.
 # The first word of each line of the table; Node.js is the next step's.
 packages=$(sed 's/#.*//' .ci/apt-packages | awk 'NF && $1 != "nodejs" { print $1 }')
+for arch in $(echo "$packages" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
+  if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "adding the $arch architecture (dpkg --add-architecture $arch)"
+    dpkg --add-architecture "$arch"
+    changed=yes
+  fi
+done
 # shellcheck disable=SC2086
 need=$(missing $packages)
 if [ -n "$need" ]; then

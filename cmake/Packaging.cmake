@@ -23,19 +23,30 @@ else()
                      desktop/gjeje.svg desktop/gjeje.metainfo.xml.in)
   if(GJEJE_STATIC)
     # The static program holds the GNU C Library, whose licence travels with
-    # it: its text, Debian's copyright file and where its source is.
-    set(arch_of_aarch64 arm64)
-    set(arch_of_x86_64 amd64)
-    set(debian_arch ${arch_of_${CMAKE_SYSTEM_PROCESSOR}})
+    # it: its text, Debian's copyright file and where its source is. The
+    # source is that of the libc.a the compiler links, which a cross
+    # compiler takes from its own cross package, built from glibc (as its
+    # Built-Using says), not from the architecture's libc6-dev.
     execute_process(
-      COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version}" "libc6-dev:${debian_arch}"
-      OUTPUT_VARIABLE libc_source
+      COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=libc.a
+      OUTPUT_VARIABLE libc_archive
+      OUTPUT_STRIP_TRAILING_WHITESPACE)
+    file(REAL_PATH "${libc_archive}" libc_archive)
+    execute_process(
+      COMMAND dpkg-query -S "${libc_archive}"
+      OUTPUT_VARIABLE libc_owner
       RESULT_VARIABLE status)
-    if(NOT status EQUAL 0 OR NOT libc_source MATCHES "^glibc ([^ ]+)$")
-      message(FATAL_ERROR "The static program's notice names the C library's Debian source: "
-                          "libc6-dev:${debian_arch} is not installed")
+    if(status EQUAL 0 AND libc_owner MATCHES "^([^:, ]+(:[a-z0-9]+)?): ")
+      execute_process(
+        COMMAND dpkg-query -W "-f=\${source:Package} \${source:Version} \${Built-Using}" "${CMAKE_MATCH_1}"
+        OUTPUT_VARIABLE libc_source
+        RESULT_VARIABLE status)
     endif()
-    set(GJEJE_LIBC_VERSION ${CMAKE_MATCH_1})
+    if(NOT status EQUAL 0 OR NOT libc_source MATCHES "^glibc ([^ ]+)|glibc \\(= ([^)]+)\\)")
+      message(FATAL_ERROR "The static program's notice names the C library's Debian source: "
+                          "no Debian package built from glibc holds ${libc_archive}")
+    endif()
+    set(GJEJE_LIBC_VERSION ${CMAKE_MATCH_1}${CMAKE_MATCH_2})
     set(GJEJE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
     configure_file(cmake/glibc-notice.txt.in glibc/NOTICE @ONLY)
     set(glibc_docs "${PROJECT_BINARY_DIR}/glibc/NOTICE" /usr/share/common-licenses/LGPL-2.1

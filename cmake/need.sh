@@ -8,18 +8,28 @@
 #   need.sh --path WHO NAME   prints where NAME is, or that line with status 1
 table="$(dirname "$0")/../.ci/apt-packages"
 
+# The C++ cross compiler for Debian's architecture ARCH, by dpkg's own
+# table of GNU triplets (dpkg-dev comes with every cross compiler).
+cross_compiler() {
+  triplet=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) && [ -n "$triplet" ] &&
+    command -v "$triplet-g++"
+}
+
 # Where NAME is; nothing, and status 1, when it is not.
 where() {
   case $1 in
-  header:* | arm64-header:*)
-    compiler=g++
-    [ "${1%%:*}" = header ] || compiler=aarch64-linux-gnu-g++
-    printf '#include <%s>\n' "${1#*:}" | "$compiler" -E -x c++ - -o /dev/null 2>/dev/null &&
+  header:*)
+    printf '#include <%s>\n' "${1#*:}" | g++ -E -x c++ - -o /dev/null 2>/dev/null && echo "${1#*:}"
+    ;;
+  *-header:*)
+    compiler=$(cross_compiler "${1%%-header:*}") &&
+      printf '#include <%s>\n' "${1#*:}" | "$compiler" -E -x c++ - -o /dev/null 2>/dev/null &&
       echo "${1#*:}"
     ;;
-  arm64-library:*)
+  *-library:*)
     # -print-file-name gives the bare name back when the library is nowhere.
-    found=$(aarch64-linux-gnu-g++ -print-file-name="${1#*:}" 2>/dev/null) &&
+    compiler=$(cross_compiler "${1%%-library:*}") &&
+      found=$("$compiler" -print-file-name="${1#*:}" 2>/dev/null) &&
       [ "$found" != "${1#*:}" ] && [ -e "$found" ] && echo "$found"
     ;;
   engine:*)

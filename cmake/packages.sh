@@ -3,10 +3,13 @@
 # portable trees first):
 #   gjeje-V.tar.gz                 the source: every file that git tracks
 #   gjeje_V.dsc, gjeje_V.tar.xz    the Debian source package, made from it
-#   gjeje_V_amd64.deb, _arm64.deb  built from that source package, as
-#                                  Debian's builders do; arm64 cross-built
-#   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz
-#                                  static programs, for any Linux
+#   gjeje_V_amd64.deb, _arm64.deb, _armhf.deb
+#                                  built from that source package, as
+#                                  Debian's builders do; arm64 and armhf
+#                                  cross-built
+#   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz,
+#   gjeje-V-linux-armv6l.tar.gz    static programs, for any Linux; armv6l
+#                                  (built on armel) for every 32-bit ARM
 #   gjeje-V-windows-x86_64.zip     for Windows players
 #   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
 #   gjeje-V-web.zip                the page that plays it in a browser
@@ -85,7 +88,7 @@ export SOURCE_DATE_EPOCH
 # Packed anew, so that nothing from an earlier release lingers.
 rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
   build-web/gjeje-*.zip
-for preset in portable portable-arm64 windows web; do
+for preset in portable portable-arm64 portable-armel windows web; do
   cmake --build --preset "$preset" --target archive >/dev/null
 done
 
@@ -108,6 +111,7 @@ build_deb() {
 }
 build_deb amd64
 build_deb arm64 -aarm64 -Pcross,nocheck
+build_deb armhf -aarmhf -Pcross,nocheck
 
 # The Windows files, signed: from the very files the unsigned ones are packed
 # from, with only the signatures added.
@@ -134,8 +138,10 @@ staged="$work/dist"
 mkdir -p "$staged"
 cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
   "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
+  "$work/armhf/gjeje_${version}_armhf.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
+  "build-portable-armel/gjeje-$version-linux-armv6l.tar.gz" \
   "$windows.zip" "$windows.msi" "build-web/gjeje-$version-web.zip" "$staged/"
 (cd "$staged" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)
 case $signing in

@@ -31,6 +31,7 @@ coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
 gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
 gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
+gjeje-none:armel  armel-header:gjeje/no-such.h
 EOF
 while read -r name package shown; do
   expected="make play: $shown is missing (Debian package $package): sudo make setup installs it"
@@ -45,6 +46,7 @@ header:gjeje/no-such.h gjeje-no-files gjeje/no-such.h
 arm64-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
 engine:gjeje-no-such gjeje-none:arm64 gjeje-no-such
 libexec:gjeje-no-such/Program gjeje-none:arm64 gjeje-no-such/Program
+armel-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
 EOF
 [ -z "$(sh "$work/cmake/need.sh" "make play" cat)" ] || fail "need.sh does not find cat"
 [ "$(sh "$work/cmake/need.sh" --path "make play" cat)" = "$(command -v cat)" ] || fail "--path cat"

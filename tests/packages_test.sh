@@ -4,12 +4,16 @@
 # - the sums verify and cover every other file;
 # - the source tarball holds every file git tracks, and nothing else;
 # - each .deb holds the game, its pages and its desktop files; lintian
-#   (pedantic: no tag at all) on both and on the source package; the
-#   hardening of both programs; the desktop entry and the AppStream listing
+#   (pedantic: no tag at all) on each and on the source package; the
+#   hardening of each program; the desktop entry and the AppStream listing
 #   through their validators;
 # - each portable tarball's program is static and plays a whole game alone
-#   in an empty root (the aarch64 one with qemu-user beside it), and the
+#   in an empty root (the ARM ones with qemu-user beside them), and the
 #   tarball carries the C library's licence, copyright and source;
+# - the 32-bit ARM programs play end to end under the processors they are
+#   for: the armhf .deb's on a Raspberry Pi 2's Cortex-A7, the armv6l
+#   tarball's on the first Pi's ARM1176 and on the Cortex-A7; and the
+#   ARM1176 refuses the armhf program's ARMv7 code, as a Pi 1 would;
 # - the licence in every package.
 # - the web page's .zip holds the page's folder at its top, and the
 #   licences of the game and of the code emscripten put in it.
@@ -30,6 +34,7 @@ trap 'rm -rf "$work"' EXIT
 
 expected_files="SHA256SUMS
 gjeje-$version-linux-aarch64.tar.gz
+gjeje-$version-linux-armv6l.tar.gz
 gjeje-$version-linux-x86_64.tar.gz
 gjeje-$version-web.zip
 gjeje-$version-windows-x86_64.msi
@@ -38,7 +43,8 @@ gjeje-$version.tar.gz
 gjeje_$version.dsc
 gjeje_$version.tar.xz
 gjeje_${version}_amd64.deb
-gjeje_${version}_arm64.deb"
+gjeje_${version}_arm64.deb
+gjeje_${version}_armhf.deb"
 # A signed release adds two detached OpenPGP signatures, which SHA256SUMS
 # does not list.
 signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
@@ -72,7 +78,7 @@ tags=$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 
   fail "lintian failed: $tags"
 [ -z "$tags" ] || fail "lintian prints tags:
 $tags"
-echo "lintian --pedantic: no tag on the source package and both .debs"
+echo "lintian --pedantic: no tag on the source package and every .deb"
 
 expected_deb='./usr/games/gjeje
 ./usr/share/applications/gjeje.desktop
@@ -83,7 +89,7 @@ expected_deb='./usr/games/gjeje
 ./usr/share/man/man6/gjeje.6.gz
 ./usr/share/man/sq/man6/gjeje.6.gz
 ./usr/share/metainfo/gjeje.metainfo.xml'
-for arch in amd64 arm64; do
+for arch in amd64 arm64 armhf; do
   deb="$dist/gjeje_${version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
@@ -94,15 +100,17 @@ $expected_deb"
   dpkg-deb --extract "$deb" "$work/$arch"
   # The stack protector and control-flow protection read "not found" when
   # no function needs a canary and the C runtime is not marked: not failures.
-  # hardening-check disassembles with the objdump on PATH: the one for arm64 there.
+  # hardening-check disassembles with the objdump on PATH: the one for ARM there.
   mkdir "$work/$arch-tools"
-  [ "$arch" = amd64 ] || ln -s "$(command -v aarch64-linux-gnu-objdump)" "$work/$arch-tools/objdump"
+  [ "$arch" = amd64 ] ||
+    ln -s "$(command -v "$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump")" \
+      "$work/$arch-tools/objdump"
   PATH="$work/$arch-tools:$PATH" hardening-check --nostackprotector --nocfprotection \
     "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
   grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
     fail "the $arch copyright file names no licence"
 done
-echo "both .debs hold the game, its two pages, its desktop files, copyright and changelog"
+echo "every .deb holds the game, its two pages, its desktop files, copyright and changelog"
 
 share="$work/amd64/usr/share"
 report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
@@ -129,7 +137,7 @@ import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
 EOF
 )
-for processor in x86_64 aarch64; do
+for processor in x86_64 aarch64 armv6l; do
   tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
   top="gjeje-$version-linux-$processor"
   mkdir "$work/$processor" "$work/$processor-root"
@@ -141,12 +149,12 @@ for processor in x86_64 aarch64; do
   grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
     fail "the $processor program has no full RELRO"
   cp "$program" "$work/$processor-root/gjeje"
-  if [ "$processor" = aarch64 ]; then
-    cp "$(command -v qemu-aarch64-static)" "$work/$processor-root/"
-    set -- /qemu-aarch64-static /gjeje
-  else
-    set -- /gjeje
-  fi
+  case $processor in
+  x86_64) set -- /gjeje ;;
+  aarch64) set -- /qemu-aarch64-static /gjeje ;;
+  armv6l) set -- /qemu-arm-static -cpu arm1176 /gjeje ;;
+  esac
+  [ $# = 1 ] || cp "$(command -v "${1#/}")" "$work/$processor-root/"
   played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@")
   [ "$played" = "$ten_zeros" ] || fail "the $processor program in an empty root wrote
 $played"
@@ -154,14 +162,45 @@ $played"
   cmp -s "$docs/glibc/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
     fail "the $processor tarball lacks the LGPL-2.1 text"
   grep -q 'GNU C Library' "$docs/glibc/copyright" || fail "the $processor tarball lacks glibc's copyright"
-  libc=$(dpkg-query -W -f='${source:Version}' "libc6-dev:$([ "$processor" = x86_64 ] && echo amd64 || echo arm64)")
+  # The glibc that the program holds: the native libc6-dev's, or the one
+  # that the cross compiler's own C library was built from.
+  case $processor in
+  x86_64) libc=$(dpkg-query -W -f='${source:Version}' libc6-dev:amd64) ;;
+  aarch64) libc=$(dpkg-query -W -f='${Built-Using}' libc6-dev-arm64-cross) ;;
+  armv6l) libc=$(dpkg-query -W -f='${Built-Using}' libc6-dev-armel-cross) ;;
+  esac
+  [ "$processor" = x86_64 ] || libc=$(sed -n 's/.*glibc (= \([^)]*\)).*/\1/p' <<<"$libc")
   grep -q "apt-get source glibc=$libc" "$docs/glibc/NOTICE" &&
     grep -q "gjeje-$version.tar.gz" "$docs/glibc/NOTICE" ||
     fail "the $processor tarball's notice names no source for glibc $libc or for gjeje"
   test -f "$docs/LICENSE" || fail "no LICENSE in $tarball"
 done
-echo "both portable programs are static and play a whole game alone in an empty root"
-echo "both portable tarballs carry the C library's licence, copyright and source"
+echo "every portable program is static and plays a whole game alone in an empty root"
+echo "every portable tarball carries the C library's licence, copyright and source"
+
+# The 32-bit ARM programs as the Raspberry Pis run them: each plays the
+# games that the other builds' suites play end to end, on a pipe and on a
+# terminal. The .deb's program finds its C and C++ runtimes where the cross
+# compiler has them.
+armhf_program="$work/armhf/usr/games/gjeje"
+armv6l_program="$work/armv6l/gjeje-$version-linux-armv6l/bin/gjeje"
+for run in "cortex-a7 $armhf_program" "arm1176 $armv6l_program" "cortex-a7 $armv6l_program"; do
+  read -r cpu program <<<"$run"
+  for scenario in binary-search ten-zeros stdout-gone terminal; do
+    python3 "$root/tests/player.py" "$scenario" --newline lf -- \
+      qemu-arm-static -cpu "$cpu" -L /usr/arm-linux-gnueabihf "$program" ||
+      fail "${program#"$work/"} on the $cpu: $scenario"
+  done
+done
+echo "the armhf .deb's program plays on the Cortex-A7, the armv6l tarball's on the ARM1176 and the Cortex-A7"
+# The emulated ARM1176 has no ARMv7 instructions: the armhf program dies of
+# the first one (SIGILL, status 128 + 4), so the armv6l program's games above
+# show that it holds none.
+status=0
+printf '0\n' | qemu-arm-static -cpu arm1176 -L /usr/arm-linux-gnueabihf "$armhf_program" >/dev/null 2>&1 ||
+  status=$?
+[ $status = 132 ] || fail "the armhf program on the ARM1176 ended with status $status, not with an illegal instruction"
+echo "the ARM1176 refuses the armhf program's ARMv7 code, as a Pi 1 does"
 
 # The README's route for the x86_64 tarball, word for word, into a
 # throwaway HOME: then a login shell (Debian's ~/.profile) finds the game,
