@@ -144,10 +144,18 @@ for processor in x86_64 aarch64 armv6l; do
   tar -xzf "$tarball" -C "$work/$processor"
   program="$work/$processor/$top/bin/gjeje"
   headers=$(readelf -lhd "$program")
-  grep -q 'Type: *DYN' <<<"$headers" || fail "the $processor program is not position-independent"
   ! grep -q -E 'INTERP|NEEDED' <<<"$headers" || fail "the $processor program is not static"
-  grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
-    fail "the $processor program has no full RELRO"
+  # static-pie, with full RELRO; Debian's 32-bit ARM C libraries have no
+  # start file for it, and there the program alone sits at a fixed address
+  # with nothing to bind, its data read-only after start all the same.
+  if [ "$processor" = armv6l ]; then
+    grep -q 'Type: *EXEC' <<<"$headers" && grep -q 'GNU_RELRO' <<<"$headers" ||
+      fail "the $processor program is not a plain static one with RELRO"
+  else
+    grep -q 'Type: *DYN' <<<"$headers" || fail "the $processor program is not position-independent"
+    grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
+      fail "the $processor program has no full RELRO"
+  fi
   cp "$program" "$work/$processor-root/gjeje"
   case $processor in
   x86_64) set -- /gjeje ;;
@@ -155,7 +163,8 @@ for processor in x86_64 aarch64 armv6l; do
   armv6l) set -- /qemu-arm-static -cpu arm1176 /gjeje ;;
   esac
   [ $# = 1 ] || cp "$(command -v "${1#/}")" "$work/$processor-root/"
-  played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@")
+  played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@") ||
+    fail "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
   [ "$played" = "$ten_zeros" ] || fail "the $processor program in an empty root wrote
 $played"
   docs="$work/$processor/$top/share/doc/gjeje"
@@ -197,7 +206,7 @@ echo "the armhf .deb's program plays on the Cortex-A7, the armv6l tarball's on t
 # the first one (SIGILL, status 128 + 4), so the armv6l program's games above
 # show that it holds none.
 status=0
-printf '0\n' | qemu-arm-static -cpu arm1176 -L /usr/arm-linux-gnueabihf "$armhf_program" >/dev/null 2>&1 ||
+(printf '0\n' | qemu-arm-static -cpu arm1176 -L /usr/arm-linux-gnueabihf "$armhf_program" >/dev/null) 2>/dev/null ||
   status=$?
 [ $status = 132 ] || fail "the armhf program on the ARM1176 ended with status $status, not with an illegal instruction"
 echo "the ARM1176 refuses the armhf program's ARMv7 code, as a Pi 1 does"
