@@ -14,8 +14,12 @@ fail() {
   failures=$((failures + 1))
 }
 
-# make -n runs each target's checks, and nothing else of it.
-for goal in $(sed -n 's/^\([a-z][a-z0-9-]*\):\($\|[^=].*\)/\1/p' "$top/Makefile"); do
+# make -n runs each target's checks, and nothing else of it. Every command
+# of the Makefile is phony, those that its define makes included: make's own
+# database lists them.
+goals=$(make -pq -C "$top" --no-print-directory .gjeje-no-such-goal 2>/dev/null | sed -n 's/^\.PHONY: //p' || true)
+[ -n "$goals" ] || fail "make's database lists no goals"
+for goal in $goals; do
   said=$(make -n -C "$top" --no-print-directory "$goal" 2>&1 || true)
   case $said in
   *"has no package"*) fail "make $goal: $(grep 'has no package' <<<"$said")" ;;
