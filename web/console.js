@@ -11,6 +11,10 @@
   const keypad = document.getElementById("keypad");
   const newGame = document.getElementById("new-game");
   const console_ = document.getElementById("console");
+  // The page's words for a screen reader: before the reply that an answer
+  // is for, and after the ending.
+  const toldReply = document.getElementById("told-reply").textContent;
+  const toldNewGame = document.getElementById("told-new-game").textContent;
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   // The game's WebAssembly, compiled once for every game of the page: from
@@ -72,14 +76,20 @@
   }
 
   // One game: a new start of the program, with nothing kept from the last.
-  // A new game has the reply field focused before anything else happens,
-  // so that no key typed at once finds the focus elsewhere; the first one
-  // is focused once the first screen is up, since focusing lays the page
-  // out, and until then the document passes the keys on.
-  function start(event) {
+  // The reply field is focused once the game's screen has been drawn, and
+  // only then is the new-game control hidden, so that the focus goes from
+  // the one to the other and a screen reader hears of it in that order.
+  // Focused in the frame that puts it back, Chromium tells of the field's
+  // caret before its focus; hidden first, the control passes the focus to
+  // the page, and the screen reader finds the field there on its own. Both
+  // times it takes the field's focus for old news and keeps the next keys
+  // for itself (1 to 6 are its headings). Focusing also lays the page out,
+  // once then. Until then the document passes every key on to the field.
+  function start() {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
     let heard = ""; // what the game wrote since the last announcement
+    let replies = []; // the lines sent since the last announcement
     const current = { over: false };
     game = current;
 
@@ -88,7 +98,6 @@
     reply.value = "";
     fit();
     console_.append(reply);
-    newGame.hidden = true;
     keypad.hidden = false;
 
     function deliver() {
@@ -112,18 +121,30 @@
       resolve(count);
     }
 
-    // Each turn's new lines, told to a screen reader once the game waits.
+    // Each turn's new lines, told to a screen reader once the game waits:
+    // first the reply they answer, so that a player who typed it unheard
+    // knows it, then the answer's own first words.
     function announce() {
       const told = heard.trim();
       heard = "";
       if (told) {
         const line = document.createElement("p");
-        line.textContent = told;
+        line.textContent = replies.length > 0 ? `${toldReply} ${replies.join(" ")}: ${told}` : told;
         news.replaceChildren(line);
       }
+      replies = [];
+    }
+    function hear(text) {
+      if (!heard) {
+        setTimeout(announce);
+      }
+      heard += text;
     }
 
     current.send = (line) => {
+      if (line.trim()) {
+        replies.push(line.trim());
+      }
       screen.append(line + "\n");
       sent.push(encoder.encode(line + "\n"));
       keepInView();
@@ -146,10 +167,7 @@
           }
           const text = decoder.decode(bytes);
           screen.append(text);
-          if (!heard) {
-            setTimeout(announce);
-          }
-          heard += text;
+          hear(text);
           keepInView();
         },
         end() {
@@ -158,15 +176,25 @@
           reply.remove();
           keypad.hidden = true;
           newGame.hidden = false;
+          // The ending line, then how to reach the new game.
+          hear(`\n${toldNewGame}`);
           keepInView();
         },
       },
     }).catch(failed);
-    if (event) {
-      reply.focus();
-    } else {
-      requestAnimationFrame(() => setTimeout(() => reply.focus()));
-    }
+    afterFrame(() => {
+      if (game === current && !current.over) {
+        reply.focus();
+        afterFrame(() => {
+          newGame.hidden = !current.over;
+        });
+      }
+    });
+  }
+
+  // Runs TASK once the next frame has been drawn.
+  function afterFrame(task) {
+    requestAnimationFrame(() => setTimeout(task));
   }
 
   function send() {
@@ -215,7 +243,10 @@
   // does a tap that is not on a control. The key itself is typed there, not
   // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
-    if (!game || game.over || event.target === reply || event.target.closest("button")) {
+    // The keypad's keys take their own; the new-game control has started
+    // the game, and holds the focus only until the field takes it.
+    const control = event.target.closest("button");
+    if (!game || game.over || event.target === reply || (control && control !== newGame)) {
       return;
     }
     reply.focus();
@@ -260,7 +291,12 @@
     }
   });
 
-  newGame.addEventListener("click", start);
+  // Once: the control stays for a frame after it has started the game.
+  newGame.addEventListener("click", () => {
+    if (game?.over) {
+      start();
+    }
+  });
 
   // Served from a host, the page installs as an app and keeps its files for
   // playing offline; from file:// a browser would refuse both.

@@ -55,8 +55,14 @@ async function typeLine(page, text) {
   await page.keyboard.press("Enter");
 }
 
-// What a screen reader is told: the turn's new lines, once. The page tells
-// it a moment after the screen shows them, so this waits for it.
+// The page's own words for a screen reader, written out here as the tests'
+// copy: its rules, and how to start a new game after an ending.
+const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
+const TOLD_NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
+
+// What a screen reader is told: the reply that the new lines answer, then
+// the lines, once. The page tells it a moment after the screen shows them,
+// so this waits for it.
 async function checkTold(page, lines) {
   const live = await page.$eval("#news", (element) => element.getAttribute("aria-live"));
   check(live === "polite", `the announcements are not a polite live region (aria-live=${live})`);
@@ -93,6 +99,8 @@ function checkOwnOrigin(requests, start) {
   check(requests.length > 0 && foreign.length === 0, `requests beyond ${start}: ${foreign.join(", ")}`);
 }
 
+// The field a screen reader announces: its name, and the page's rules as
+// its description, heard with it.
 async function checkReplyField(page) {
   await waitFor(
     async () => (await page.evaluate(() => document.activeElement.id)) === "reply",
@@ -102,12 +110,15 @@ async function checkReplyField(page) {
   const fields = [];
   const walk = (node) => {
     if (node.role === "textbox") {
-      fields.push(node.name);
+      fields.push([node.name, node.description]);
     }
     (node.children || []).forEach(walk);
   };
   walk(tree);
-  check(fields.length === 1 && fields[0] === "Numri juaj", `the reply fields' names: ${JSON.stringify(fields)}`);
+  check(
+    JSON.stringify(fields) === JSON.stringify([["Numri juaj", RULES]]),
+    `the reply fields' names and descriptions: ${JSON.stringify(fields)}`,
+  );
 }
 
 function setSecret(page, secret) {
@@ -171,7 +182,7 @@ async function desktopGames() {
     await typeLine(page, "50");
     let expected = `${PROMPT}50\n${SMALLER}${chances(9)}${PROMPT}`;
     await waitForScreen(page, expected, "the answer to 50");
-    await checkTold(page, `${SMALLER}${chances(9)}${PROMPT}`);
+    await checkTold(page, `Për 50: ${SMALLER}${chances(9)}${PROMPT}`);
     await checkAxe(page, "in the middle");
 
     // Several numbers on a line, typed with an edit.
@@ -181,7 +192,7 @@ async function desktopGames() {
     const last = `${BIGGER}${chances(8)}${PROMPT}${SMALLER}${chances(7)}${PROMPT}${WIN}`;
     expected += `10 60 42\n${last}`;
     await waitForScreen(page, expected, "the win");
-    await checkTold(page, last);
+    await checkTold(page, `Për 10 60 42: ${last}\n${TOLD_NEW_GAME}`);
     await checkAxe(page, "at the win");
     await page.screenshot({ path: join(shots, "desktop.png") });
     await page.emulateMediaFeatures([{ name: "prefers-color-scheme", value: "dark" }]);
@@ -196,9 +207,12 @@ async function desktopGames() {
     await newGameByKeyboard(page, 7);
     await settle();
     check((await screen(page)) === PROMPT, "the new game after the win shows more than its prompt");
+    await checkTold(page, PROMPT);
     await typeLine(page, "");
     await typeLine(page, "abc");
     await waitForScreen(page, lossAfterEmptyLineAndLetters, "the loss after an empty line and letters");
+    const lossTold = lossAfterEmptyLineAndLetters.slice(`${PROMPT}\nabc\n`.length);
+    await checkTold(page, `Për abc: ${lossTold}\n${TOLD_NEW_GAME}`);
     await checkAxe(page, "at the loss");
     await checkEndingHolds(page, lossAfterEmptyLineAndLetters, "loss");
     await newGameByKeyboard(page, 7);
