@@ -106,7 +106,8 @@ NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web: web
-	$(call need,node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb)
+	$(call need,node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb xdotool orca \
+		libexec:at-spi-bus-launcher dbus-run-session)
 	$(NEED_NPM_TOOLS)
 	ctest --preset web
 

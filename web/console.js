@@ -77,19 +77,21 @@
 
   // One game: a new start of the program, with nothing kept from the last.
   // The reply field is focused once the game's screen has been drawn, and
-  // only then is the new-game control hidden, so that the focus goes from
-  // the one to the other and a screen reader hears of it in that order.
-  // Focused in the frame that puts it back, Chromium tells of the field's
-  // caret before its focus; hidden first, the control passes the focus to
-  // the page, and the screen reader finds the field there on its own. Both
-  // times it takes the field's focus for old news and keeps the next keys
-  // for itself (1 to 6 are its headings). Focusing also lays the page out,
-  // once then. Until then the document passes every key on to the field.
+  // the new-game control is hidden a frame after that, so that the focus
+  // goes from the one to the other and a screen reader hears of it. Focused
+  // in the frame that puts it back, Chromium tells of the field's caret
+  // before its focus; hidden first, the control passes the focus to the
+  // page, where the screen reader finds the field on its own. Both ways it
+  // takes the field's focus for old news and keeps the next keys for itself
+  // (1 to 6 are its headings). The game's first lines are told after the
+  // field, as at every start. Focusing also lays the page out, once then.
+  // Until then the document passes every key on to the field.
   function start() {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
     let heard = ""; // what the game wrote since the last announcement
     let replies = []; // the lines sent since the last announcement
+    let focused = false; // whether the field has been focused for this game
     const current = { over: false };
     game = current;
 
@@ -125,6 +127,9 @@
     // first the reply they answer, so that a player who typed it unheard
     // knows it, then the answer's own first words.
     function announce() {
+      if (!focused) {
+        return; // the field is told first, then the game's lines
+      }
       const told = heard.trim();
       heard = "";
       if (told) {
@@ -183,12 +188,17 @@
       },
     }).catch(failed);
     afterFrame(() => {
-      if (game === current && !current.over) {
+      if (game !== current) {
+        return;
+      }
+      focused = true;
+      if (!current.over) {
         reply.focus();
         afterFrame(() => {
           newGame.hidden = !current.over;
         });
       }
+      announce();
     });
   }
 

@@ -1,0 +1,237 @@
+// The page by ear: a blind player with Orca, the screen reader, in Firefox
+// ESR and in Chromium, typing with real keys on a virtual display (so that
+// Orca hears each key first, as it does a player's) and choosing each guess
+// only from what Orca says. Orca's words are read from its own speech log,
+// which it writes before it hands each utterance to a voice; it is given
+// none here, so it starts no speech server and needs no sound.
+// Run inside a D-Bus session of its own, which the accessibility bus needs:
+//   dbus-run-session -- node listen.mjs SITE_FOLDER
+import { spawn, spawnSync } from "node:child_process";
+import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import puppeteer from "puppeteer-core";
+import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "./browsers.mjs";
+import { staticHost } from "./host.mjs";
+import { PROMPT } from "./texts.mjs";
+
+const [site] = process.argv.slice(2).map((path) => resolve(path));
+// Orca reads a page some seconds after it has loaded, more on a loaded
+// machine.
+const HEARING = 60000;
+
+// What Orca says of the page: the game's prompt as spoken (its last blank
+// dropped), and the tests' copy of the page's own words.
+const SAID_PROMPT = PROMPT.trim();
+const FIELD = "Numri juaj entry.";
+const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
+const NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
+const WIN = "Urimeee, e gjeteee!";
+
+// Orca's settings for the test: every utterance into LOG, line by line,
+// and no speech server, so that none is left running.
+function orcaPreferences(folder, log) {
+  writeFileSync(
+    join(folder, "orca-customizations.py"),
+    `import logging
+import orca.settings
+said = logging.FileHandler(${JSON.stringify(log)})
+said.setFormatter(logging.Formatter("%(message)s"))
+logging.getLogger("speech").addHandler(said)
+orca.settings.speechFactoryModules = []
+orca.settings.speechServerFactory = "none"
+`,
+  );
+}
+
+// One listening session: a display, the accessibility bus, Orca, and a
+// throwaway home for them; everything stopped by its process id.
+async function withOrca(scenario) {
+  const home = mkdtempSync(join(tmpdir(), "gjeje-listen-"));
+  const log = join(home, "speech.log");
+  const display = await virtualDisplay();
+  const env = { ...process.env, DISPLAY: display.name, HOME: home, XDG_RUNTIME_DIR: home };
+  const started = [];
+  try {
+    // Each in a process group of its own, with what it starts: the bus's
+    // daemon and registry, Orca's helpers.
+    const options = { env, stdio: "ignore", detached: true };
+    started.push(spawn(installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
+    orcaPreferences(home, log);
+    started.push(spawn(installed("orca"), ["-u", home], options));
+    const orca = new Speech(log);
+    await orca.hear("Screen reader on.", "Orca to start");
+    await scenario(env, orca);
+  } finally {
+    // Orca ignores SIGTERM.
+    for (const { pid } of started.reverse()) {
+      try {
+        process.kill(-pid, "SIGKILL");
+      } catch {
+        // ended already
+      }
+    }
+    display.stop();
+    rmSync(home, { recursive: true, force: true });
+  }
+}
+
+// Orca's utterances, in order, as its log has them so far.
+class Speech {
+  constructor(log) {
+    this.log = log;
+    this.mark = 0;
+  }
+
+  all() {
+    const text = existsSync(this.log) ? readFileSync(this.log, "utf8") : "";
+    return text
+      .split("\n")
+      .map((line) => line.match(/^SPEECH OUTPUT: '(.*)'/)?.[1])
+      .filter((said) => said !== undefined);
+  }
+
+  // The utterances since the last call of since().
+  since() {
+    const said = this.all();
+    const fresh = said.slice(this.mark);
+    this.mark = said.length;
+    return fresh;
+  }
+
+  // Waits until an utterance after the mark is WHAT (a string, or a
+  // predicate), and gives it.
+  async hear(what, description, timeout = HEARING) {
+    const matches = typeof what === "string" ? (said) => said === what : what;
+    try {
+      return await waitFor(() => this.all().slice(this.mark).find(matches), description, timeout);
+    } catch (error) {
+      error.message += `\nOrca said: ${JSON.stringify(this.all().slice(this.mark))}`;
+      throw error;
+    }
+  }
+}
+
+// The player's keys, through the X server: Orca hears them before the
+// browser does, as it hears a player's.
+function keys(env, ...args) {
+  const done = spawnSync("xdotool", args, { env });
+  check(done.status === 0, `xdotool ${args.join(" ")}: ${done.stderr}`);
+}
+function typeLine(env, text) {
+  keys(env, "type", "--delay", "80", text);
+  keys(env, "key", "Return");
+}
+
+const browsers = {
+  chromium: (env, url) =>
+    puppeteer.launch({
+      executablePath: installed("chromium"),
+      headless: false,
+      env,
+      defaultViewport: null,
+      args: [
+        ...CHROMIUM_ARGS,
+        "--force-renderer-accessibility",
+        "--disable-features=Translate",
+        "--window-position=0,0",
+        "--window-size=1024,768",
+        url,
+      ],
+    }),
+  firefox: (env, url) =>
+    puppeteer.launch({
+      browser: "firefox",
+      executablePath: installed("firefox-esr"),
+      headless: false,
+      env,
+      defaultViewport: null,
+      args: [url],
+    }),
+};
+
+// A whole game by ear, then a new game: what the player hears, and what
+// reaches the game.
+async function byEar(name) {
+  const host = await staticHost(site, { prefix: "/gjeje/" });
+  try {
+    await withOrca(async (env, orca) => {
+      orca.since();
+      // Opened as a player opens it, from its address: the page has the
+      // keyboard, with the pointer over it as a window manager would.
+      const browser = await browsers[name](env, host.url);
+      try {
+        const [page] = await browser.pages();
+        keys(env, "mousemove", "512", "400");
+
+        // On load: the field, the rules with it, and the prompt.
+        await orca.hear(SAID_PROMPT, "the first prompt");
+        const load = orca.since();
+        const field = load.indexOf(FIELD);
+        check(
+          field >= 0 && load[field + 1] === RULES && load.indexOf(SAID_PROMPT) > field,
+          `on load Orca said ${JSON.stringify(load)}: not the field, the rules and the prompt`,
+        );
+
+        // Each reply chosen from the answer Orca gave the one before.
+        let [low, high] = [1, 100];
+        let ending = null;
+        for (let turn = 1; !ending; turn += 1) {
+          check(turn <= 7, "no win within 7 replies of a binary search");
+          const guess = Math.floor((low + high) / 2);
+          typeLine(env, String(guess));
+          const answer = await orca.hear((said) => said.startsWith("Për "), `the answer to ${guess}`);
+          check(answer.startsWith(`Për ${guess}: `), `the answer to ${guess} was told for another reply: ${answer}`);
+          if (answer.includes(WIN)) {
+            ending = answer;
+          } else if (answer.includes("Numri sekret eshte me i madh")) {
+            low = guess + 1;
+          } else if (answer.includes("Numri sekret eshte me i vogel")) {
+            high = guess - 1;
+          } else {
+            check(false, `no hint in the answer to ${guess}: ${answer}`);
+          }
+          check(ending || answer.endsWith(SAID_PROMPT), `the answer to ${guess} ends before the next prompt: ${answer}`);
+          // One answer an Enter: none twice, none of an earlier reply (a
+          // late one lands in the next turn's utterances).
+          const told = orca.since().filter((said) => said.startsWith("Për "));
+          check(told.length === 1, `Orca told ${JSON.stringify(told)} after the reply ${guess}`);
+        }
+        check(ending.endsWith(`${WIN} ${NEW_GAME}`), `the ending was told as: ${ending}`);
+
+        // The new game, by Tab and Enter as the ending said.
+        keys(env, "key", "Tab");
+        await orca.hear("Lojë e re push button.", "the new-game control");
+        keys(env, "key", "Return");
+        await orca.hear(SAID_PROMPT, "the new game's first prompt");
+        // A player who hears the prompt types. Orca announces the field with
+        // it, or it never does.
+        const announced = await orca.hear(FIELD, "the new game's field", 10000).catch(() => false);
+        typeLine(env, "50");
+        await orca.hear((said) => said.startsWith("Për "), "the answer to the new game's first reply");
+        const [first] = (await screen(page)).split("\n");
+        const heard = orca.since();
+        check(
+          first === `${PROMPT}50`,
+          `the new game's first reply reached the game as ${JSON.stringify(first)}; Orca said ${JSON.stringify(heard)}`,
+        );
+        const told = heard.filter((said) => said.startsWith("Për "));
+        check(told.length === 1 && told[0].startsWith("Për 50: "), `Orca told ${JSON.stringify(told)} after the reply 50`);
+        check(announced, `Orca did not announce the new game's field: ${JSON.stringify(heard)}`);
+        check(
+          heard.indexOf(RULES) === heard.indexOf(FIELD) + 1 && heard.includes("Focus mode"),
+          `the new game's field was heard as ${JSON.stringify(heard)}`,
+        );
+      } finally {
+        await browser.close();
+      }
+    });
+  } finally {
+    await host.stop();
+  }
+}
+
+await report([
+  ["Firefox ESR with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("firefox")],
+  ["Chromium with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("chromium")],
+]);
