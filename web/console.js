@@ -77,15 +77,16 @@
 
   // One game: a new start of the program, with nothing kept from the last.
   // The reply field is focused once the game's screen has been drawn, and
-  // the new-game control is hidden a frame after that, so that the focus
-  // goes from the one to the other and a screen reader hears of it. Focused
-  // in the frame that puts it back, Chromium tells of the field's caret
-  // before its focus; hidden first, the control passes the focus to the
-  // page, where the screen reader finds the field on its own. Both ways it
-  // takes the field's focus for old news and keeps the next keys for itself
-  // (1 to 6 are its headings). The game's first lines are told after the
-  // field, as at every start. Focusing also lays the page out, once then.
-  // Until then the document passes every key on to the field.
+  // the new-game control stays until the first reply is sent, so that the
+  // focus goes from the one to the other and a screen reader hears of it.
+  // Focused in the frame that puts it back, Chromium tells of the field's
+  // caret before its focus; with the control gone before the screen reader
+  // has heard the focus move (Chromium sends it such news in batches), the
+  // screen reader finds the field on its own. Both ways it takes the
+  // field's focus for old news and keeps the next keys for itself (1 to 6
+  // are its headings). The game's first lines are told after the field, as
+  // at every start. Focusing also lays the page out, once then. Until then
+  // the document passes every key on to the field.
   function start() {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
@@ -147,6 +148,7 @@
     }
 
     current.send = (line) => {
+      newGame.hidden = true;
       if (line.trim()) {
         replies.push(line.trim());
       }
@@ -187,24 +189,18 @@
         },
       },
     }).catch(failed);
-    afterFrame(() => {
-      if (game !== current) {
-        return;
-      }
-      focused = true;
-      if (!current.over) {
-        reply.focus();
-        afterFrame(() => {
-          newGame.hidden = !current.over;
-        });
-      }
-      announce();
-    });
-  }
-
-  // Runs TASK once the next frame has been drawn.
-  function afterFrame(task) {
-    requestAnimationFrame(() => setTimeout(task));
+    requestAnimationFrame(() =>
+      setTimeout(() => {
+        if (game !== current) {
+          return;
+        }
+        focused = true;
+        if (!current.over) {
+          reply.focus();
+        }
+        announce();
+      }),
+    );
   }
 
   function send() {
@@ -253,8 +249,8 @@
   // does a tap that is not on a control. The key itself is typed there, not
   // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
-    // The keypad's keys take their own; the new-game control has started
-    // the game, and holds the focus only until the field takes it.
+    // The keypad's keys take their own; the new-game control, which stays
+    // until the first reply, has started the game: the field takes its keys.
     const control = event.target.closest("button");
     if (!game || game.over || event.target === reply || (control && control !== newGame)) {
       return;
@@ -301,12 +297,7 @@
     }
   });
 
-  // Once: the control stays for a frame after it has started the game.
-  newGame.addEventListener("click", () => {
-    if (game?.over) {
-      start();
-    }
-  });
+  newGame.addEventListener("click", start);
 
   // Served from a host, the page installs as an app and keeps its files for
   // playing offline; from file:// a browser would refuse both.
