@@ -13,20 +13,21 @@ import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
 import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "./browsers.mjs";
 import { staticHost } from "./host.mjs";
-import { PROMPT } from "./texts.mjs";
+import { BIGGER, PROMPT, SMALLER, WIN } from "./texts.mjs";
 
 const [site] = process.argv.slice(2).map((path) => resolve(path));
 // Orca reads a page some seconds after it has loaded, more on a loaded
 // machine.
 const HEARING = 60000;
 
-// What Orca says of the page: the game's prompt as spoken (its last blank
-// dropped), and the tests' copy of the page's own words.
+// What Orca says of the page: the game's texts as spoken (without the
+// prompt's last blank and the line ends), and the tests' copy of the page's
+// own words.
 const SAID_PROMPT = PROMPT.trim();
+const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
 const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
 const NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
-const WIN = "Urimeee, e gjeteee!";
 
 // Orca's settings for the test: every utterance into LOG, line by line,
 // and no speech server, so that none is left running.
@@ -164,13 +165,18 @@ async function byEar(name) {
         const [page] = await browser.pages();
         keys(env, "mousemove", "512", "400");
 
-        // On load: the field, the rules with it, and the prompt.
+        // On load: the field with its rules, and the prompt once. The page
+        // tells the prompt after it has focused the field, but at a first
+        // load Firefox may pass the focus on to Orca after the prompt. The
+        // player types once Orca is in focus mode.
         await orca.hear(SAID_PROMPT, "the first prompt");
+        await orca.hear(RULES, "the field's rules");
+        await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
         const field = load.indexOf(FIELD);
         check(
-          field >= 0 && load[field + 1] === RULES && load.indexOf(SAID_PROMPT) > field,
-          `on load Orca said ${JSON.stringify(load)}: not the field, the rules and the prompt`,
+          field >= 0 && load[field + 1] === RULES && load.filter((said) => said === SAID_PROMPT).length === 1,
+          `on load Orca said ${JSON.stringify(load)}: not the field with its rules and the prompt once`,
         );
 
         // Each reply chosen from the answer Orca gave the one before.
@@ -182,11 +188,11 @@ async function byEar(name) {
           typeLine(env, String(guess));
           const answer = await orca.hear((said) => said.startsWith("Për "), `the answer to ${guess}`);
           check(answer.startsWith(`Për ${guess}: `), `the answer to ${guess} was told for another reply: ${answer}`);
-          if (answer.includes(WIN)) {
+          if (answer.includes(SAID_WIN)) {
             ending = answer;
-          } else if (answer.includes("Numri sekret eshte me i madh")) {
+          } else if (answer.includes(SAID_BIGGER)) {
             low = guess + 1;
-          } else if (answer.includes("Numri sekret eshte me i vogel")) {
+          } else if (answer.includes(SAID_SMALLER)) {
             high = guess - 1;
           } else {
             check(false, `no hint in the answer to ${guess}: ${answer}`);
@@ -197,7 +203,7 @@ async function byEar(name) {
           const told = orca.since().filter((said) => said.startsWith("Për "));
           check(told.length === 1, `Orca told ${JSON.stringify(told)} after the reply ${guess}`);
         }
-        check(ending.endsWith(`${WIN} ${NEW_GAME}`), `the ending was told as: ${ending}`);
+        check(ending.endsWith(`${SAID_WIN} ${NEW_GAME}`), `the ending was told as: ${ending}`);
 
         // The new game, by Tab and Enter as the ending said.
         keys(env, "key", "Tab");
