@@ -32,6 +32,10 @@ missing() {
 
 # Installs PACKAGE..., after one `apt-get update` a run; on a failure, the
 # last of apt's errors names what went wrong.
+# Never installed: wine64 recommends wine32, for which apt would take
+# armhf's once that architecture is added, and a wine32 beside wine64 breaks
+# the 64-bit Wine that the Windows tests run (its prefix is never made).
+keep_out="wine32:armhf-"
 updated=no
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
@@ -43,7 +47,7 @@ install() {
   echo "installing: $*"
   # --no-remove: should a package conflict with one the machine has, apt
   # stops rather than remove that one.
-  if ! apt-get install -y --no-remove "$@" 2>&1 | tee "$log"; then
+  if ! apt-get install -y --no-remove "$@" $keep_out 2>&1 | tee "$log"; then
     fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
   fi
   # tee hides apt's status in the pipe: what it installed is checked.
