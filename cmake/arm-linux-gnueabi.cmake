@@ -2,10 +2,10 @@
 # (ARMv5TE code, soft-float calls): what the ARMv6 processor of the first
 # Raspberry Pi and the Pi Zero runs, and every later one too, where
 # Debian's armhf C library is ARMv7 code (Debian: apt-get install
-# crossbuild-essential-armel, and after `dpkg --add-architecture armel`
-# libc6-dev:armel). Named armv6l, as `uname -m` on those Pis says: the
-# static program of the tarball for all of them. It runs here under
-# qemu-user as the Pi 1's ARM1176.
+# crossbuild-essential-armel, whose own C library the static program
+# takes). Named armv6l, as `uname -m` on those Pis says: the static program
+# of the tarball for all of them. It runs here under qemu-user as the Pi
+# 1's ARM1176.
 set(CMAKE_SYSTEM_PROCESSOR armv6l)
 set(cross_triplet arm-linux-gnueabi)
 set(cross_qemu qemu-arm-static -cpu arm1176)

@@ -137,6 +137,10 @@ import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
 EOF
 )
+# The glibc version a cross package of Debian's was built from.
+glibc_built_into() {
+  dpkg-query -W -f='${Built-Using}' "$1" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
+}
 for processor in x86_64 aarch64 armv6l; do
   tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
   top="gjeje-$version-linux-$processor"
@@ -156,12 +160,24 @@ for processor in x86_64 aarch64 armv6l; do
     grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
       fail "the $processor program has no full RELRO"
   fi
-  cp "$program" "$work/$processor-root/gjeje"
+  # Each processor's program as its root runs it, and the glibc that the
+  # program holds: the native libc6-dev's, or the one that the cross
+  # compiler's own C library was built from.
   case $processor in
-  x86_64) set -- /gjeje ;;
-  aarch64) set -- /qemu-aarch64-static /gjeje ;;
-  armv6l) set -- /qemu-arm-static -cpu arm1176 /gjeje ;;
+  x86_64)
+    set -- /gjeje
+    libc=$(dpkg-query -W -f='${source:Version}' libc6-dev:amd64)
+    ;;
+  aarch64)
+    set -- /qemu-aarch64-static /gjeje
+    libc=$(glibc_built_into libc6-dev-arm64-cross)
+    ;;
+  armv6l)
+    set -- /qemu-arm-static -cpu arm1176 /gjeje
+    libc=$(glibc_built_into libc6-dev-armel-cross)
+    ;;
   esac
+  cp "$program" "$work/$processor-root/gjeje"
   [ $# = 1 ] || cp "$(command -v "${1#/}")" "$work/$processor-root/"
   played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@") ||
     fail "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
@@ -171,14 +187,6 @@ $played"
   cmp -s "$docs/glibc/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
     fail "the $processor tarball lacks the LGPL-2.1 text"
   grep -q 'GNU C Library' "$docs/glibc/copyright" || fail "the $processor tarball lacks glibc's copyright"
-  # The glibc that the program holds: the native libc6-dev's, or the one
-  # that the cross compiler's own C library was built from.
-  case $processor in
-  x86_64) libc=$(dpkg-query -W -f='${source:Version}' libc6-dev:amd64) ;;
-  aarch64) libc=$(dpkg-query -W -f='${Built-Using}' libc6-dev-arm64-cross) ;;
-  armv6l) libc=$(dpkg-query -W -f='${Built-Using}' libc6-dev-armel-cross) ;;
-  esac
-  [ "$processor" = x86_64 ] || libc=$(sed -n 's/.*glibc (= \([^)]*\)).*/\1/p' <<<"$libc")
   grep -q "apt-get source glibc=$libc" "$docs/glibc/NOTICE" &&
     grep -q "gjeje-$version.tar.gz" "$docs/glibc/NOTICE" ||
     fail "the $processor tarball's notice names no source for glibc $libc or for gjeje"
