@@ -13,7 +13,7 @@ import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
 import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "./browsers.mjs";
 import { staticHost } from "./host.mjs";
-import { BIGGER, PROMPT, SMALLER, WIN } from "./texts.mjs";
+import { BIGGER, PROMPT, RULES, SMALLER, TOLD_NEW_GAME, WIN } from "./texts.mjs";
 
 const [site] = process.argv.slice(2).map((path) => resolve(path));
 // Orca reads a page some seconds after it has loaded, more on a loaded
@@ -21,13 +21,11 @@ const [site] = process.argv.slice(2).map((path) => resolve(path));
 const HEARING = 60000;
 
 // What Orca says of the page: the game's texts as spoken (without the
-// prompt's last blank and the line ends), and the tests' copy of the page's
-// own words.
+// prompt's last blank and the line ends), and the reply field as Orca
+// announces it.
 const SAID_PROMPT = PROMPT.trim();
 const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
-const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
-const NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
 
 // Orca's settings for the test: every utterance into LOG, line by line,
 // and no speech server, so that none is left running.
@@ -203,7 +201,7 @@ async function byEar(name) {
           const told = orca.since().filter((said) => said.startsWith("Për "));
           check(told.length === 1, `Orca told ${JSON.stringify(told)} after the reply ${guess}`);
         }
-        check(ending.endsWith(`${SAID_WIN} ${NEW_GAME}`), `the ending was told as: ${ending}`);
+        check(ending.endsWith(`${SAID_WIN} ${TOLD_NEW_GAME}`), `the ending was told as: ${ending}`);
 
         // The new game, by Tab and Enter as the ending said.
         keys(env, "key", "Tab");

@@ -11,7 +11,7 @@ import { pathToFileURL } from "node:url";
 import { check, launchChromium, report, screen, waitFor, waitForScreen } from "./browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { staticHost } from "./host.mjs";
-import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
+import { BIGGER, LOSS, PROMPT, RULES, SMALLER, TOLD_NEW_GAME, WIN, chances } from "./texts.mjs";
 
 const [site, shots] = process.argv.slice(2).map((path) => resolve(path));
 const fileUrl = pathToFileURL(join(site, "index.html")).href;
@@ -54,11 +54,6 @@ async function typeLine(page, text) {
   await page.keyboard.type(text);
   await page.keyboard.press("Enter");
 }
-
-// The page's own words for a screen reader, written out here as the tests'
-// copy: its rules, and how to start a new game after an ending.
-const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
-const TOLD_NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
 
 // What a screen reader is told: the reply that the new lines answer, then
 // the lines, once. The page tells it a moment after the screen shows them,
