@@ -1,8 +1,7 @@
 # A thin front over CMake's presets, one build tree each (build-PRESET/), so
 # that the plain CMake route in build/ never meets them. `make play` builds
 # the game alone and starts it; `make test` builds and runs the test suite.
-# Warnings are errors under CI.
-WERROR := $(if $(CI),ON,OFF)
+# Warnings are errors under CI (CMakePresets.json, from CI's own setting).
 CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 # The web entry is formatted with the rest; clang-tidy reads it through the
 # web build's compile commands, with emscripten's headers and target.
@@ -21,7 +20,10 @@ setup:
 # Started without a tool it needs, a command stops before it runs anything,
 # with one line: which tool, its package, and that `sudo make setup` brings
 # it. The tools are named as in .ci/apt-packages, which gives their packages.
-need = $(if $(shell sh cmake/need.sh "make $(goal)" $(1)),$(error $(shell sh cmake/need.sh "make $(goal)" $(1))))
+# Each command's check is the first line of its recipe, and whatever it
+# builds first comes after, by $(MAKE).
+need = $(call need_stop,$(shell sh .ci/need.sh "make $(goal)" $(1) 2>&1 >/dev/null))
+need_stop = $(if $1,$(error $1))
 # The command as typed: `make play` rather than the release it builds first.
 goal = $(firstword $(MAKECMDGOALS) $@)
 BUILD_TOOLS = g++ cmake ninja
@@ -36,14 +38,14 @@ play: release
 release:
 	$(call need,$(BUILD_TOOLS))
 	@echo "Building the game in build-release/ ..."
-	@cmake --preset release -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) >/dev/null
+	@cmake --preset release >/dev/null
 	@cmake --build --preset release >build-release/build.log 2>&1 \
 		|| { cat build-release/build.log; exit 1; }
 	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
 test:
 	$(call need,$(TEST_TOOLS))
-	cmake --preset test -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --preset test
 	cmake --build --preset test
 	ctest --preset test
 
@@ -67,7 +69,7 @@ CHROOT_TOOLS = mmdebstrap dpkg-source
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
 windows:
 	$(call need,$(WINDOWS_TOOLS))
-	cmake --preset windows -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --preset windows
 	cmake --build --preset windows
 
 test-windows:
@@ -81,7 +83,7 @@ test-windows:
 define cross_suite
 $1:
 	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a)
-	cmake --preset $1 -DCMAKE_COMPILE_WARNING_AS_ERROR=$$(WERROR)
+	cmake --preset $1
 	cmake --build --preset $1
 
 test-$1:
@@ -97,7 +99,7 @@ $(eval $(call cross_suite,armhf,qemu-arm-static))
 # in Chromium, Firefox and WebKit (their tools: sudo make setup).
 web:
 	$(call need,$(WEB_TOOLS))
-	cmake --preset web -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR)
+	cmake --preset web
 	cmake --build --preset web
 	@echo "The page: build-web/site/index.html"
 
@@ -105,10 +107,11 @@ web:
 NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the web tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
-test-web: web
-	$(call need,node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb xdotool orca \
-		libexec:at-spi-bus-launcher dbus-run-session)
+test-web:
+	$(call need,$(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
+		xdotool orca libexec:at-spi-bus-launcher dbus-run-session)
 	$(NEED_NPM_TOOLS)
+	@$(MAKE) --no-print-directory web
 	ctest --preset web
 
 # The static programs of the portable Linux tarballs: x86_64, aarch64, and
@@ -116,7 +119,7 @@ test-web: web
 portable:
 	$(call need,$(call cross_tools,arm64 armel))
 	for preset in portable portable-arm64 portable-armel; do \
-		cmake --preset $$preset -DCMAKE_COMPILE_WARNING_AS_ERROR=$(WERROR) && \
+		cmake --preset $$preset && \
 		cmake --build --preset $$preset || exit 1; \
 	done
 
@@ -126,9 +129,9 @@ portable:
 packages:
 	$(call need,$(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
 		dpkg-parsechangelog)
-	sh cmake/packages.sh --check dist
+	sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
-	sh cmake/packages.sh dist
+	sh release/packages.sh dist
 
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
@@ -176,9 +179,11 @@ fuzz:
 
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
 # the page Chromium and puppeteer-core; for Wine, the Windows program).
-bench: web windows
-	$(call need,hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium node)
+bench:
+	$(call need,$(WEB_TOOLS) $(WINDOWS_TOOLS) hyperfine /usr/bin/time header:benchmark/benchmark.h python3 \
+		chromium node)
 	$(NEED_NPM_TOOLS)
+	@$(MAKE) --no-print-directory web windows
 	cmake --preset bench
 	cmake --build --preset bench
 	python3 bench/run.py build-bench build-web/site
@@ -206,5 +211,8 @@ tidy:
 		|| { cat build-web/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: no warning in $(words $(CXX_SOURCES) $(WEB_SOURCES)) files"
 
+# What a check mounted in its scratch folder and left behind when killed is
+# unmounted first; any other mount below a build tree stops it, and nothing
+# is removed across a mount (tests/scratch.sh).
 clean:
-	rm -rf build build-* dist
+	bash -c '. tests/scratch.sh && scratch_clean "$$@"' - build build-* dist

@@ -32,13 +32,10 @@ missing() {
 
 # Installs PACKAGE..., after one `apt-get update` a run; on a failure, the
 # last of apt's errors names what went wrong.
-# Never installed: wine64 recommends wine32, for which apt would take
-# armhf's once that architecture is added, and a wine32 beside wine64 breaks
-# the 64-bit Wine that the Windows tests run (its prefix is never made).
-keep_out="wine32:armhf-"
 updated=no
 log=$(mktemp)
-trap 'rm -f "$log"' EXIT
+status=$(mktemp)
+trap 'rm -f "$log" "$status"' EXIT
 install() {
   if [ $updated = no ]; then
     apt-get update >"$log" 2>&1 || fail "apt-get update failed: $(grep '^[EW]:' "$log" | tail -n 1)"
@@ -46,11 +43,14 @@ install() {
   fi
   echo "installing: $*"
   # --no-remove: should a package conflict with one the machine has, apt
-  # stops rather than remove that one.
-  if ! apt-get install -y --no-remove "$@" $keep_out 2>&1 | tee "$log"; then
-    fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
-  fi
-  # tee hides apt's status in the pipe: what it installed is checked.
+  # stops rather than remove that one. No Recommends: the table names every
+  # package a command needs, and what they recommend would be most of the
+  # download (wine64's wine32 among it, which apt would take from armhf and
+  # which breaks the 64-bit Wine of the Windows tests). apt's own status,
+  # not tee's, decides.
+  : >"$status"
+  { apt-get install -y --no-remove --no-install-recommends "$@" 2>&1 || echo $? >"$status"; } | tee "$log"
+  [ ! -s "$status" ] || fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
   still=$(missing "$@")
   [ -z "$still" ] || fail "apt-get install left out: $still"
   changed=yes
@@ -58,7 +58,8 @@ install() {
 
 # 1. Debian's packages, those of other architectures among them.
 # The first word of each line of the table; Node.js is the next step's.
-packages=$(sed 's/#.*//' .ci/apt-packages | awk 'NF && $1 != "nodejs" { print $1 }')
+. .ci/table.sh
+packages=$(table_packages .ci/apt-packages | grep -vx nodejs)
 for arch in $(echo "$packages" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     echo "adding the $arch architecture (dpkg --add-architecture $arch)"

@@ -63,10 +63,10 @@ list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 find_package(Python3 COMPONENTS Interpreter)
 add_custom_command(
   OUTPUT "${PROJECT_BINARY_DIR}/${archive_file}"
-  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/archive.py" install "${CMAKE_COMMAND}"
+  COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/release/archive.py" install "${CMAKE_COMMAND}"
           "${PROJECT_BINARY_DIR}" "${PROJECT_BINARY_DIR}/${archive_file}" ${archive_top}
           "${PROJECT_SOURCE_DIR}"
-  DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/cmake/archive.py"
+  DEPENDS gjeje ${archive_inputs} "${PROJECT_SOURCE_DIR}/release/archive.py"
   COMMENT "Packing ${archive_file}"
   VERBATIM)
 # The Windows tests play the .exe from the .zip, so there it is always built,
@@ -78,10 +78,10 @@ if(WIN32)
   set(GJEJE_MSI "${PROJECT_BINARY_DIR}/${archive_top}.msi")
   add_custom_command(
     OUTPUT "${GJEJE_MSI}"
-    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_BINARY_DIR}/archive-stage"
+    COMMAND "${Python3_EXECUTABLE}" "${PROJECT_SOURCE_DIR}/release/msi.py" "${PROJECT_BINARY_DIR}/archive-stage"
             "${PROJECT_BINARY_DIR}/gjeje.ico" ${PROJECT_VERSION} "${GJEJE_MSI}"
     DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}" "${PROJECT_SOURCE_DIR}/windows/gjeje.wxs"
-            "${PROJECT_SOURCE_DIR}/cmake/msi.py" "${PROJECT_SOURCE_DIR}/cmake/archive.py"
+            "${PROJECT_SOURCE_DIR}/release/msi.py" "${PROJECT_SOURCE_DIR}/release/archive.py"
     COMMENT "Building ${archive_top}.msi"
     VERBATIM)
   add_custom_target(archive ALL DEPENDS "${PROJECT_BINARY_DIR}/${archive_file}" "${GJEJE_MSI}")

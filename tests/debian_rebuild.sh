@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Rebuilds the amd64 .deb from DIST's Debian source package as Debian's
-# builders do, and compares it with DIST's byte for byte: in a fresh Debian
-# 12 chroot that mmdebstrap makes from the machine's own package source
-# (--variant=buildd: the essential packages and build-essential), with the
+# builders do, and compares it with DIST's byte for byte: in a fresh chroot
+# of Debian's release (tests/debian.sh) that mmdebstrap makes from the
+# machine's own package sources (--variant=buildd: the essential packages
+# and build-essential), with the
 # Build-Depends alone added by `apt-get build-dep`, `dpkg-buildpackage -b`
 # with no SOURCE_DATE_EPOCH set. That proves the Build-Depends whole and the
 # package independent of the machine it was first made on.
@@ -14,6 +15,11 @@
 set -euo pipefail
 dist=$(realpath "$1")
 . "$(dirname "$0")/scratch.sh"
+. "$(dirname "$0")/debian.sh"
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
 deb="gjeje_${version}_amd64.deb"
@@ -36,7 +42,7 @@ TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
   --customize-hook="copy-out /build/$deb $scratch/out" \
-  bookworm /dev/null
+  $debian_release /dev/null
 
 if ! cmp -s "$scratch/out/$deb" "$dist/$deb"; then
   if command -v diffoscope >/dev/null; then
@@ -44,5 +50,5 @@ if ! cmp -s "$scratch/out/$deb" "$dist/$deb"; then
   fi
   fail "the .deb rebuilt in a clean chroot differs from $dist/$deb"
 fi
-echo "rebuilt from $(basename "$dsc") in a clean bookworm chroot: $deb, byte for byte the same"
+echo "rebuilt from $(basename "$dsc") in a clean $debian_release chroot: $deb, byte for byte the same"
 sha256sum "$dist/$deb" "$scratch/out/$deb"

@@ -168,15 +168,14 @@ SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
 # What each scenario runs beyond what every system has (stty), named as in
 # .ci/apt-packages.
 NEEDS = {"menu": ["Xvfb", "xterm", "xdotool"], "shell": ["tmux"], "wait": []}
-NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cmake", "need.sh")
+NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".ci", "need.sh")
 
 
 def main():
     scenario, *arguments = sys.argv[1:]
-    missing = subprocess.run(["sh", NEED_SH, "desktop.%s" % scenario, *NEEDS[scenario]],
-                             capture_output=True, text=True).stdout.strip()
-    if missing:
-        print("FAIL: %s" % missing, file=sys.stderr)
+    found = subprocess.run(["sh", NEED_SH, "desktop.%s" % scenario, *NEEDS[scenario]], capture_output=True, text=True)
+    if found.returncode != 0:
+        print("FAIL: %s" % found.stderr.strip(), file=sys.stderr)
         return 1
     if scenario == "menu":
         return player.report(menu, *arguments)

@@ -9,6 +9,10 @@
 #   made and removed by this check alone: see tests/scratch.sh)
 set -euo pipefail
 . "$(dirname "$0")/scratch.sh"
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 [ -f "$1" ] || fail "no source tarball $1"
 tarball=$(realpath "$1")
 # The read-only mount below is undone with the folder.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tools' table and its lookups (cmake/need.sh): every name that a make
+# The tools' table and its lookups (.ci/need.sh): every name that a make
 # target checks for has its package in .ci/apt-packages; and, with a table
 # of tools that no machine has, each kind of lookup that fails stops with
 # one line naming what is missing, its package and `sudo make setup`.
@@ -27,23 +27,54 @@ for goal in $goals; do
 done
 echo "every name the make targets check for has its package in .ci/apt-packages"
 
-mkdir -p "$work/cmake" "$work/.ci"
-cp "$top/cmake/need.sh" "$work/cmake/"
-cat >"$work/.ci/apt-packages" <<'EOF'
+# A command whose tool is missing stops with need.sh's one line before it
+# builds anything, what it builds first included: under make -n, any
+# command printed before that line is one that would have run. Each hidden
+# tool is one that many commands need.
+mkdir "$work/bin"
+for hidden in cmake chromium wine; do
+  find /usr/local/bin /usr/bin /bin -maxdepth 1 \( -type f -o -type l \) ! -name "$hidden" \
+    -exec ln -sf -t "$work/bin" {} + 2>/dev/null
+  for goal in $goals; do
+    said=$(PATH=$work/bin make -n -C "$top" --no-print-directory "$goal" 2>&1 || true)
+    case $said in
+    *"$hidden is missing"*)
+      [ "$(wc -l <<<"$said")" = 1 ] || fail "make $goal without $hidden ran something before it stopped: $said"
+      ;;
+    esac
+  done
+  rm -f "$work/bin"/*
+done
+echo "a command without its tool stops with one line, before it builds anything"
+
+# Every package of the table is one that apt can install: apt-cache policy
+# gives each one it knows a block, with a candidate where one is to be had.
+. "$top/.ci/table.sh"
+packages=$(table_packages "$top/.ci/apt-packages")
+# shellcheck disable=SC2086
+candidates=$(apt-cache policy $packages | awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) }
+  /^  Candidate: / && $2 != "(none)" { print name }')
+for package in $packages; do
+  grep -qxF "$package" <<<"$candidates" || fail "apt has no package $package to install"
+done
+echo "apt can install every package of the table"
+
+mkdir -p "$work/.ci"
+cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$work/.ci/"
+cat >"$work/.ci/apt-packages" <<'EOF2'
 # A comment, then a tool every system has, then names of nothing installed.
 coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
 gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
 gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
 gjeje-none:armel  armel-header:gjeje/no-such.h
-EOF
+EOF2
+need() { sh "$work/.ci/need.sh" "make play" "$@"; }
 while read -r name package shown; do
   expected="make play: $shown is missing (Debian package $package): sudo make setup installs it"
-  said=$(sh "$work/cmake/need.sh" "make play" "$name")
+  said=$(need cat "$name" 2>&1 >/dev/null) && fail "need.sh found $name"
   [ "$said" = "$expected" ] || fail "need.sh for $name said: $said"
-  said=$(sh "$work/cmake/need.sh" --path "make play" "$name") && fail "--path found $name"
-  [ "$said" = "$expected" ] || fail "need.sh --path for $name said: $said"
-done <<'EOF'
+done <<'EOF2'
 gjeje-no-such-command gjeje-no-tool gjeje-no-such-command
 header:gjeje/no-such.h gjeje-no-files gjeje/no-such.h
 /usr/share/gjeje-no-such/file gjeje-no-files /usr/share/gjeje-no-such/file
@@ -51,16 +82,13 @@ arm64-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
 engine:gjeje-no-such gjeje-none:arm64 gjeje-no-such
 libexec:gjeje-no-such/Program gjeje-none:arm64 gjeje-no-such/Program
 armel-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
-EOF
-[ -z "$(sh "$work/cmake/need.sh" "make play" cat)" ] || fail "need.sh does not find cat"
-[ "$(sh "$work/cmake/need.sh" --path "make play" cat)" = "$(command -v cat)" ] || fail "--path cat"
+EOF2
+[ "$(need cat cat 2>&1)" = "$(command -v cat; command -v cat)" ] || fail "need.sh does not say where cat is"
 # A name that no line gives a package is a fault of the caller's, even when
 # it is installed.
 expected="make play: need.sh has no package for sh: add it to a line of .ci/apt-packages"
-said=$(sh "$work/cmake/need.sh" "make play" sh)
+said=$(need sh 2>&1 >/dev/null) && fail "need.sh found sh, which has no package"
 [ "$said" = "$expected" ] || fail "a name with no package: $said"
-said=$(sh "$work/cmake/need.sh" --path "make play" sh) && fail "--path found sh, which has no package"
-[ "$said" = "$expected" ] || fail "--path, a name with no package: $said"
 echo "each kind of lookup that fails says what is missing and its package, in one line"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -17,24 +17,28 @@ gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjej
 key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 clone=$work/clone
 git clone -q "$top" "$clone"
-cp "$top/cmake/packages.sh" "$top/cmake/sign.py" "$clone/cmake/"
+mkdir -p "$clone/release" "$clone/.ci"
+cp "$top"/release/* "$clone/release/"
+cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$top/.ci/apt-packages" "$clone/.ci/"
+cp "$top/tests/scratch.sh" "$clone/tests/"
 cp "$top/.gitignore" "$clone/"
-git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qam "this tree's release scripts" || true
+git -C "$clone" add -A && git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "this tree's release scripts" || true
 
 failures=0
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-# check SIGNED: make packages' first check in the clone, signed or not
-# (the throwaway OpenPGP key asks for a signature); its words in
-# $said and its status in $status.
+# check SIGNED [TREE]: make packages' first check in TREE (the clone),
+# signed or not (the throwaway OpenPGP key asks for a signature); its words
+# in $said and its status in $status.
 check() {
+  local tree=${2:-$clone}
   status=0
   if [ "$1" = signed ]; then
-    said=$(cd "$clone" && GJEJE_GPG_KEY=$key sh cmake/packages.sh --check dist 2>&1) || status=$?
+    said=$(cd "$tree" && GJEJE_GPG_KEY=$key sh release/packages.sh --check dist 2>&1) || status=$?
   else
-    said=$(cd "$clone" && env -u GJEJE_GPG_KEY sh cmake/packages.sh --check dist 2>&1) || status=$?
+    said=$(cd "$tree" && env -u GJEJE_GPG_KEY sh release/packages.sh --check dist 2>&1) || status=$?
   fi
 }
 
@@ -63,5 +67,27 @@ mkdir -p "$clone/build-test" && echo "built" >"$clone/build-test/file"
 check signed
 [ "$status" = 0 ] || fail "an ignored build tree, signed: refused: $said"
 
+# A tree that git cannot vouch for is refused, signed or not, in one line
+# that says why, and nothing is made: an unpacked source tarball, the same
+# inside another clone's ignored folder (where git would answer for that
+# clone), and a clone whose index git cannot read.
+unpacked=$work/unpacked
+git -C "$clone" archive --prefix=unpacked/ HEAD | tar -x -C "$work"
+cp -R "$clone/release" "$clone/.ci" "$unpacked/"
+cp -R "$unpacked" "$clone/build-test/unpacked"
+broken=$work/broken
+git clone -q "$clone" "$broken"
+echo "not an index" >"$broken/.git/index"
+for case in "unpacked:$unpacked:not the top of a git clone" \
+  "inside:$clone/build-test/unpacked:not the top of a git clone" "broken:$broken:git cannot tell whether"; do
+  IFS=: read -r name tree reason <<<"$case"
+  for kind in signed unsigned; do
+    check "$kind" "$tree"
+    [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "^FAIL: .*$reason" <<<"$said" ||
+      fail "$name, $kind: not refused in one line saying $reason: status $status, said: $said"
+    [ ! -e "$tree/dist" ] && [ ! -e "$tree/build-deb" ] || fail "$name, $kind: something was made"
+  done
+done
+
 [ "$failures" = 0 ] || exit 1
-echo "a signed release is a commit; an unsigned one says when it is not"
+echo "a signed release is a commit; an unsigned one says when it is not; neither comes from a tree git cannot vouch for"

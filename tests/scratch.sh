@@ -1,42 +1,100 @@
-# Sourced by the checks that work in a scratch folder. `scratch_folder
-# FOLDER` makes FOLDER, marked as a scratch folder, and when the script
-# exits, whatever happened, unmounts what is still mounted below it (matched
-# by its exact path) and removes it, never crossing into another file
-# system. It refuses /, the home folder, the checkout and every folder that
-# holds it, and a FOLDER that exists without the mark: nothing is removed
-# that a check did not make.
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
+# The one home of the checks' scratch folders, and of what may be removed:
+# sourced by the checks, called by `make clean`, release/packages.sh and
+# tests/signing_test.py. It defines the scratch_* functions below, sets
+# `scratch` and `scratch_mark`, and nothing else; a refusal prints one FAIL
+# line and exits 1.
+#   scratch_refuse FOLDER WHAT   stops unless FOLDER may be made and removed:
+#                                never /, the home folder, the checkout or a
+#                                folder that holds it
+#   scratch_make FOLDER          FOLDER made anew, marked as a check's own
+#                                (`scratch` names it); one that exists
+#                                without the mark is refused
+#   scratch_folder FOLDER        the same, removed again when the script
+#                                exits, whatever happened; the caller's own
+#                                EXIT trap, set before, still runs after it
+#   scratch_remove FOLDER        a marked FOLDER's mounts unmounted, then the
+#                                folder removed, never crossing into a mount
+#   scratch_clean PATH...        PATHs removed, as `make clean` does: a mount
+#                                below a marked folder is unmounted first; any
+#                                other mount is refused, and nothing is removed
 scratch_mark=.gjeje-scratch
 
-# refuse_folder FOLDER WHAT: stops unless FOLDER may be made and removed.
-refuse_folder() {
+scratch_refuse() {
   local folder top home
   folder=$(realpath -m "$1")
   top=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
   home=$(realpath -m "${HOME:-/}")
-  [ "$folder" != / ] && [ "$folder" != "$home" ] || fail "refusing $1 as $2: it is / or the home folder"
+  if [ "$folder" = / ] || [ "$folder" = "$home" ]; then
+    echo "FAIL: refusing $1 as $2: it is / or the home folder" >&2
+    exit 1
+  fi
   case $top/ in
-  "$folder"/*) fail "refusing $1 as $2: it is the checkout or a folder that holds it" ;;
+  "$folder"/*)
+    echo "FAIL: refusing $1 as $2: it is the checkout or a folder that holds it" >&2
+    exit 1
+    ;;
   esac
 }
 
-remove_scratch() {
-  [ -n "${scratch:-}" ] && [ -f "$scratch/$scratch_mark" ] || return 0
-  findmnt -rn -o TARGET | awk -v under="$scratch/" 'substr($0, 1, length(under)) == under' |
-    sort -r | xargs -r -n 1 umount -l
-  chmod -R u+w "$scratch" 2>/dev/null || true
-  rm -rf --one-file-system "$scratch"
+# The mount points at or below FOLDER, deepest first.
+scratch_mounts() {
+  findmnt -rn -o TARGET | awk -v top="$1" 'substr($0, 1, length(top) + 1) == top "/" || $0 == top' | sort -r
+}
+
+scratch_remove() {
+  local folder
+  folder=$(realpath -m "$1")
+  [ -f "$folder/$scratch_mark" ] || return 0
+  scratch_mounts "$folder" | xargs -r -n 1 umount -l
+  chmod -R u+w "$folder" 2>/dev/null || true
+  rm -rf --one-file-system "$folder"
+}
+
+scratch_make() {
+  scratch_refuse "$1" "a scratch folder"
+  scratch=$(realpath -m "$1")
+  if [ -e "$scratch" ] && [ ! -f "$scratch/$scratch_mark" ]; then
+    echo "FAIL: refusing $1 as a scratch folder: it exists, and no check made it" >&2
+    exit 1
+  fi
+  scratch_remove "$scratch"
+  mkdir -p "$scratch"
+  : >"$scratch/$scratch_mark"
 }
 
 scratch_folder() {
-  refuse_folder "$1" "a scratch folder"
-  scratch=$(realpath -m "$1")
-  if [ -e "$scratch" ] && [ ! -f "$scratch/$scratch_mark" ]; then
-    fail "refusing $1 as a scratch folder: it exists, and no check made it"
-  fi
-  remove_scratch
-  trap remove_scratch EXIT
-  mkdir -p "$scratch"
-  : >"$scratch/$scratch_mark"
+  local previous
+  scratch_make "$1"
+  # `trap -p` gives the caller's trap as `trap -- 'COMMAND' EXIT`.
+  previous=$(trap -p EXIT)
+  eval "set -- ${previous:-trap -- '' EXIT}"
+  # shellcheck disable=SC2064
+  trap "scratch_remove $(printf %q "$scratch"); $3" EXIT
+}
+
+scratch_clean() {
+  local path top mount marked failed=0
+  for path; do
+    [ -e "$path" ] || continue
+    top=$(realpath "$path")
+    while read -r mount; do
+      [ -n "$mount" ] || continue
+      # A check's own mount lies in a folder below PATH that carries the mark.
+      marked=$(dirname "$mount")
+      while [ ! -f "$marked/$scratch_mark" ] && [ "${marked#"$top"}" != "$marked" ]; do
+        marked=$(dirname "$marked")
+      done
+      if [ ! -f "$marked/$scratch_mark" ]; then
+        echo "FAIL: refusing to remove $path: $mount is mounted there, and no check of the project mounted it" >&2
+        exit 1
+      fi
+    done <<<"$(scratch_mounts "$top")"
+  done
+  for path; do
+    [ -e "$path" ] || continue
+    scratch_mounts "$(realpath "$path")" | xargs -r -n 1 umount -l
+    chmod -R u+w "$path" 2>/dev/null || true
+    rm -rf --one-file-system "$path" || failed=1
+  done
+  return $failed
 }

@@ -9,12 +9,14 @@
 set -euo pipefail
 here=$(realpath "$(dirname "$0")")
 outer=$(mktemp -d)
-trap 'chmod -R u+w "$outer"; rm -rf "$outer"' EXIT
+trap '{ findmnt -rn -o TARGET | grep "^$outer/" | sort -r | xargs -r -n 1 umount -l || true; }; chmod -R u+w "$outer"
+  rm -rf --one-file-system "$outer"' EXIT
 copy=$outer/checkout
 home=$outer/home
-mkdir -p "$copy/tests" "$copy/cmake" "$home" "$outer/theirs"
+mkdir -p "$copy/tests" "$copy/release" "$home" "$outer/theirs"
 cp "$here/scratch.sh" "$here/distcheck.sh" "$here/signing_test.py" "$copy/tests/"
-cp "$here/../cmake/packages.sh" "$copy/cmake/"
+cp "$here/../release/packages.sh" "$copy/release/"
+cp "$here/../Makefile" "$copy/"
 echo "someone's" >"$outer/theirs/file"
 echo "kept" >"$copy/file" && echo "kept" >"$home/file"
 : >"$outer/x.tar.gz"
@@ -43,14 +45,57 @@ refused() {
 for folder in . .. / "$home" "$outer/theirs"; do
   refused "distcheck.sh SCRATCH=$folder" bash tests/distcheck.sh "$outer/x.tar.gz" "$folder"
   refused "signing_test.py WORK=$folder" python3 tests/signing_test.py "$outer" "$folder"
-  refused "packages.sh DIST=$folder" sh cmake/packages.sh "$folder"
+  refused "packages.sh DIST=$folder" sh release/packages.sh "$folder"
   refused "scratch_folder $folder" bash -c '. tests/scratch.sh && scratch_folder "$1"' - "$folder"
 done
 
-# What a check may take: a folder of its own, made, marked and removed.
+# What a check may take: a folder of its own, made, marked and removed at
+# the end, with the caller's own EXIT trap and its own fail() still its own.
 made=$outer/made
-(cd "$copy" && bash -c '. tests/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ]' - "$made") ||
+said=$(cd "$copy" && bash -c 'fail() { echo "its own fail"; }
+  trap "echo its own trap" EXIT
+  . tests/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ] && fail' - "$made") ||
   { echo "FAIL: scratch_folder did not make and mark a new folder"; failures=$((failures + 1)); }
+[ "$said" = "its own fail
+its own trap" ] || { echo "FAIL: scratch.sh took the caller's fail or trap: $said"; failures=$((failures + 1)); }
 [ ! -e "$made" ] || { echo "FAIL: scratch_folder did not remove its folder at the end"; failures=$((failures + 1)); }
+
+# make clean where a killed check left its mounts, as root can make them: a
+# mount in a check's marked folder is unmounted and the tree removed; a
+# mount that no check made stops it, with nothing removed. Either way the
+# mounted folder's files are kept.
+if [ "$(id -u)" = 0 ]; then
+  before_clean=$failures
+  mounted=$outer/mounted
+  mkdir -p "$mounted" && echo "the machine's" >"$mounted/file"
+  mkdir -p "$copy/build-chroot/setup/root/dev" "$copy/build-test/mnt"
+  : >"$copy/build-chroot/setup/.gjeje-scratch"
+  mount --bind "$mounted" "$copy/build-chroot/setup/root/dev"
+  mount --bind "$mounted" "$copy/build-test/mnt"
+  if said=$(make -C "$copy" --no-print-directory clean 2>&1); then
+    echo "FAIL: make clean went on past a mount that no check made"
+    failures=$((failures + 1))
+  elif ! grep -q "^FAIL: refusing to remove build-test: .*/build-test/mnt is mounted there" <<<"$said" ||
+    [ ! -e "$copy/build-chroot/setup/root/dev/file" ]; then
+    echo "FAIL: make clean, a mount no check made: not refused, or something removed: $said"
+    failures=$((failures + 1))
+  fi
+  umount "$copy/build-test/mnt"
+  make -C "$copy" --no-print-directory clean >/dev/null 2>&1 ||
+    { echo "FAIL: make clean failed with only a check's own mount"; failures=$((failures + 1)); }
+  if findmnt -rn -o TARGET | grep -q "^$copy/"; then
+    echo "FAIL: make clean left a mount in place"
+    failures=$((failures + 1))
+    findmnt -rn -o TARGET | grep "^$copy/" | sort -r | xargs -r -n 1 umount -l
+  fi
+  [ ! -e "$copy/build-chroot" ] && [ ! -e "$copy/build-test" ] ||
+    { echo "FAIL: make clean left a build tree"; failures=$((failures + 1)); }
+  [ "$(cat "$mounted/file")" = "the machine's" ] ||
+    { echo "FAIL: make clean removed a file through a mount"; failures=$((failures + 1)); }
+  [ "$failures" != "$before_clean" ] ||
+    echo "make clean unmounted a check's own mount, refused another, and removed nothing through either"
+else
+  echo "make clean through a mount: not tried, as it needs root to mount"
+fi
 [ "$failures" = 0 ] || exit 1
 echo "every refusal held, and a check's own folder was made and removed"

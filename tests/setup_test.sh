@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
-# makes from the machine's own package sources (bookworm with its updates
-# and security suites, --variant=apt, git added and nothing else), a clone
+# makes from the machine's own package sources (the release of
+# tests/debian.sh, with its updates and security suites, --variant=apt, git added and nothing else), a clone
 # of HEAD in it, and the documents' commands typed there as root, in order:
 #   1. the README's play line (apt-get install ...), then `make play`, to
 #      an ending;
@@ -22,6 +22,11 @@ set -euo pipefail
 last=${1:-6}
 top=$(realpath "$(dirname "$0")/..")
 . "$top/tests/scratch.sh"
+. "$top/tests/debian.sh"
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
 [ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
 scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/setup"
 root=$scratch/root
@@ -34,20 +39,18 @@ mkdir -p "$logs"
 : >"$logs/$scratch_mark"
 
 # The machine's own Debian archive and its security archive, where a stock
-# bookworm takes its packages from.
-suite() {
-  apt-get indextargets --format '$(REPO_URI) $(CODENAME)' | awk -v s="$1" '$2 == s { print $1; exit }'
-}
-main=$(suite bookworm)
-security=$(suite bookworm-security)
-[ -n "$main" ] || fail "no bookworm in this machine's package sources"
-sources=("deb $main bookworm main" "deb $main bookworm-updates main")
+# Debian takes its packages from.
+main=$(debian_archive $debian_release)
+security=$(debian_archive $debian_release-security)
+[ -n "$main" ] || fail "no $debian_release in this machine's package sources"
+sources=("deb $main $debian_release main" "deb $main $debian_release-updates main")
 if [ -n "$security" ]; then
-  sources+=("deb $security bookworm-security main")
+  sources+=("deb $security $debian_release-security main")
 fi
 
-echo "== a stock Debian 12 in $root"
-TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists bookworm "$root" "${sources[@]}"
+echo "== a stock Debian $debian_version in $root"
+TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists $debian_release "$root" \
+  "${sources[@]}"
 cp /etc/resolv.conf /etc/hosts "$root/etc/"
 # This machine's own network settings, which a newcomer's machine has its
 # own of: the certificate authorities it adds (the chroot's ca-certificates
@@ -148,4 +151,4 @@ listing='dpkg-query -W -f "\${binary:Package} \${Version}\n"; find node_modules 
 run 6 "make setup again" "$listing >/tmp/before && make setup && $listing >/tmp/after && cmp -s /tmp/before /tmp/after" ||
   fail "make setup changed something the second time: $logs/6.log"
 grep -q "nothing changed" "$logs/6.log" || fail "make setup did not say that nothing changed: $logs/6.log"
-echo "every step of a newcomer's set-up passed on a stock Debian 12"
+echo "every step of a newcomer's set-up passed on a stock Debian $debian_version"

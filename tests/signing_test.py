@@ -9,7 +9,7 @@ removes again, also when it fails:
 
     signing_test.py UNSIGNED_DIST WORK
 
-`cmake/packages.sh` signs with them into WORK/dist. Then: osslsigncode
+`release/packages.sh` signs with them into WORK/dist. Then: osslsigncode
 verifies the .msi, the .zip's gjeje.exe and the gjeje.exe that the .msi
 installs against the throwaway CA; gpg verifies SHA256SUMS.asc and the
 source tarball's .asc; SHA256SUMS holds every signed file and no .asc; no
@@ -240,7 +240,7 @@ def installs_and_plays(msi, unzipped, work, version):
     """The installer's own tests, on the signed .msi in a prefix of its own."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-    server = os.path.join(ROOT, "cmake", "wine-server.sh")
+    server = os.path.join(ROOT, "tests", "wine_server.sh")
     run("sh", server, "start", env=env)
     try:
         steps = [
@@ -286,35 +286,24 @@ def controls(dist, keys, work, env, version):
     file_env = dict(os.environ, GJEJE_SIGN_CERT=path("ca-signer.pem"), GJEJE_SIGN_KEY=path("signer-protected.key"),
                     GJEJE_SIGN_PASS_FILE=path("passphrase"))
     by_file = os.path.join(work, "by-file.exe")
-    run(sys.executable, os.path.join(ROOT, "cmake", "sign.py"), "authenticode", unsigned, by_file, env=file_env)
+    run(sys.executable, os.path.join(ROOT, "release", "sign.py"), "authenticode", unsigned, by_file, env=file_env)
     check(verifies(by_file, ca), "gjeje.exe signed with the key from a file does not verify")
     other_env = dict(os.environ, GJEJE_SIGN_CERT=path("other-ca-signer.pem"), GJEJE_SIGN_KEY=path("other-ca-signer.key"))
     by_other = os.path.join(work, "by-other.exe")
-    run(sys.executable, os.path.join(ROOT, "cmake", "sign.py"), "authenticode", unsigned, by_other, env=other_env)
+    run(sys.executable, os.path.join(ROOT, "release", "sign.py"), "authenticode", unsigned, by_other, env=other_env)
     check(verifies(by_other, path("other-ca.pem")), "control: the other CA's signature does not verify at all")
     check(not verifies(by_other, ca), "control: a certificate of another CA verifies against the throwaway CA")
 
 
-SCRATCH_MARK = ".gjeje-scratch"
-
-
-def scratch_folder(given):
-    """WORK made anew, marked as this check's own; as tests/scratch.sh does,
-    it refuses /, the home folder, the checkout, a folder that holds it, and
-    a folder that exists without the mark."""
-    folder = os.path.realpath(given)
-    top = os.path.realpath(ROOT)
-    if folder in ("/", os.path.realpath(os.path.expanduser("~"))):
-        sys.exit("FAIL: refusing %s as a scratch folder: it is / or the home folder" % given)
-    if (top + "/").startswith(folder + "/"):
-        sys.exit("FAIL: refusing %s as a scratch folder: it is the checkout or a folder that holds it" % given)
-    if os.path.exists(folder) and not os.path.isfile(os.path.join(folder, SCRATCH_MARK)):
-        sys.exit("FAIL: refusing %s as a scratch folder: it exists, and no check made it" % given)
-    shutil.rmtree(folder, ignore_errors=True)
-    os.makedirs(folder)
-    with open(os.path.join(folder, SCRATCH_MARK), "w", encoding="ascii"):
-        pass
-    return folder
+def scratch(verb, folder):
+    """tests/scratch.sh's scratch_make or scratch_remove on FOLDER: made anew
+    and marked as this check's own, or removed without crossing a mount; a
+    refusal ends the test with its FAIL line."""
+    done = subprocess.run(["bash", "-c", '. "$1" && scratch_%s "$2"' % verb, "-",
+                           os.path.join(ROOT, "tests", "scratch.sh"), folder], check=False)
+    if done.returncode != 0:
+        sys.exit(done.returncode)
+    return os.path.realpath(folder)
 
 
 def settings_refused(env, keys, work):
@@ -351,13 +340,13 @@ def settings_refused(env, keys, work):
                 case_env[key] = value
         # No passphrase cached from an earlier signature.
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=case_env, check=False, capture_output=True)
-        done = subprocess.run(["sh", os.path.join(ROOT, "cmake", "packages.sh"), "--check", dist], capture_output=True,
+        done = subprocess.run(["sh", os.path.join(ROOT, "release", "packages.sh"), "--check", dist], capture_output=True,
                               text=True, env=case_env, cwd=ROOT, stdin=subprocess.DEVNULL)
         said = done.stdout.strip() + done.stderr.strip()
         check(done.returncode != 0 and len(said.splitlines()) == 1 and name + ":" in said,
               "%s: not refused in one line naming %s: %r" % (what, name, said))
         check(not os.path.exists(dist), "%s: something was made" % what)
-    good = subprocess.run([sys.executable, os.path.join(ROOT, "cmake", "sign.py"), "check"], capture_output=True,
+    good = subprocess.run([sys.executable, os.path.join(ROOT, "release", "sign.py"), "check"], capture_output=True,
                           text=True, env=env, stdin=subprocess.DEVNULL)
     check(good.returncode == 0 and good.stdout.split() == ["authenticode", "openpgp"],
           "the right settings do not pass the check: %r" % (good.stdout + good.stderr))
@@ -366,7 +355,7 @@ def settings_refused(env, keys, work):
 
 def main():
     unsigned_dist = os.path.abspath(sys.argv[1])
-    work = scratch_folder(sys.argv[2])
+    work = scratch("make", sys.argv[2])
     if not os.path.isfile(os.path.join(unsigned_dist, "SHA256SUMS")):
         sys.exit("FAIL: no unsigned release in %s" % sys.argv[1])
     version = run("cmake", "-P", os.path.join(ROOT, "cmake", "Version.cmake")).split()[0]
@@ -380,7 +369,7 @@ def main():
         dist = os.path.join(work, "dist")
         watch = CommandLines(wanted)
         watch.start()
-        made = subprocess.run(["sh", os.path.join(ROOT, "cmake", "packages.sh"), dist], capture_output=True,
+        made = subprocess.run(["sh", os.path.join(ROOT, "release", "packages.sh"), dist], capture_output=True,
                               text=True, env=env, cwd=ROOT, stdin=subprocess.DEVNULL)
         watch.stopped.set()
         watch.join()
@@ -440,7 +429,7 @@ def main():
         if env:
             subprocess.run(["gpgconf", "--kill", "all"], env=env, check=False, capture_output=True)
         shutil.rmtree(keys, ignore_errors=True)
-        shutil.rmtree(work, ignore_errors=True)
+        scratch("remove", work)
         shutil.rmtree(os.path.join(ROOT, "build-windows", "signed"), ignore_errors=True)
     if failures:
         print("%d failed" % len(failures))

@@ -27,11 +27,11 @@ export const CHROMIUM_ARGS = [
 
 // Where the program NAME of .ci/apt-packages is on this machine, by the
 // project's own lookup; a failure names its package.
-const NEED_SH = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "cmake", "need.sh");
+const NEED_SH = join(dirname(fileURLToPath(import.meta.url)), "..", "..", ".ci", "need.sh");
 export function installed(name) {
-  const found = spawnSync("sh", [NEED_SH, "--path", "the page's tests", name], { encoding: "utf8" });
+  const found = spawnSync("sh", [NEED_SH, "the page's tests", name], { encoding: "utf8" });
   if (found.status !== 0) {
-    throw new Failure(found.stdout.trim() || `cmake/need.sh could not look for ${name}`);
+    throw new Failure(found.stderr.trim() || `.ci/need.sh could not look for ${name}`);
   }
   return found.stdout.trim();
 }

@@ -159,13 +159,13 @@ def check():
 
 def pkcs11_engine():
     """OpenSSL's PKCS#11 engine: the setting, else the project's own lookup
-    of it (cmake/need.sh), which names its package when it is missing."""
+    of it (.ci/need.sh), which names its package when it is missing."""
     if setting("GJEJE_SIGN_PKCS11_ENGINE"):
         return setting("GJEJE_SIGN_PKCS11_ENGINE")
-    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "need.sh")
-    found = subprocess.run(["sh", need, "--path", "sign.py", "engine:pkcs11"], capture_output=True, text=True)
+    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".ci", "need.sh")
+    found = subprocess.run(["sh", need, "sign.py", "engine:pkcs11"], capture_output=True, text=True)
     if found.returncode != 0:
-        sys.exit(found.stdout.strip())  # need.sh's line names sign.py already
+        sys.exit(found.stderr.strip())  # need.sh's line names sign.py already
     return found.stdout.strip()
 
 

@@ -1,12 +1,14 @@
 #!/bin/sh
 # Finds what a command of the project needs, by the names of the table in
 # .ci/apt-packages, which also gives the Debian package of each.
-#   need.sh WHO NAME...       prints nothing when every NAME is found; else
-#                             one line, for WHO to stop with: the first one
-#                             missing, its package, and the set-up that
-#                             brings it
-#   need.sh --path WHO NAME   prints where NAME is, or that line with status 1
-table="$(dirname "$0")/../.ci/apt-packages"
+#   need.sh WHO NAME...
+# prints where each NAME is, one a line, and exits 0; at the first NAME that
+# is missing, or that no line of the table names, it says so instead in one
+# line on standard error, for WHO to stop with (the name, its package and
+# the set-up that brings it), and exits 1.
+here=$(dirname "$0")
+table="$here/apt-packages"
+. "$here/table.sh"
 
 # The C++ cross compiler for Debian's architecture ARCH, by dpkg's own
 # table of GNU triplets (dpkg-dev comes with every cross compiler).
@@ -47,30 +49,20 @@ where() {
   esac
 }
 
-# The package whose line names NAME.
-package() {
-  sed 's/#.*//' "$table" | awk -v name="$1" '{ for (i = 2; i <= NF; i++) if ($i == name) { print $1; exit } }'
-}
-
 missing() {
-  what=$(package "$2")
+  what=$(table_package "$table" "$2")
   if [ -z "$what" ]; then
-    echo "$1: need.sh has no package for $2: add it to a line of .ci/apt-packages"
+    echo "$1: need.sh has no package for $2: add it to a line of .ci/apt-packages" >&2
   else
-    echo "$1: ${2#*:} is missing (Debian package $what): sudo make setup installs it"
+    echo "$1: ${2#*:} is missing (Debian package $what): sudo make setup installs it" >&2
   fi
+  exit 1
 }
 
 # A name the table lacks is a fault of the caller's, found or not.
-if [ "$1" = --path ]; then
-  [ -n "$(package "$3")" ] && where "$3" || { missing "$2" "$3"; exit 1; }
-  exit
-fi
 who=$1
 shift
 for name; do
-  if [ -z "$(package "$name")" ] || ! where "$name" >/dev/null; then
-    missing "$who" "$name"
-    exit
-  fi
+  [ -n "$(table_package "$table" "$name")" ] || missing "$who" "$name"
+  where "$name" || missing "$who" "$name"
 done

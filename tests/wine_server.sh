@@ -21,7 +21,7 @@ case "${1:-}" in
     wineserver -k </dev/null >/dev/null 2>&1 || true
     ;;
   *)
-    echo "usage: wine-server.sh start|stop" >&2
+    echo "usage: wine_server.sh start|stop" >&2
     exit 2
     ;;
 esac

@@ -15,14 +15,14 @@
 #   gjeje-V-web.zip                the page that plays it in a browser
 #   SHA256SUMS                     the sums of all the others
 # (`make packages` builds the web page first too.)
-# Given the publisher's signing settings (see cmake/sign.py), gjeje.exe is
+# Given the publisher's signing settings (see release/sign.py), gjeje.exe is
 # signed before it is packed into the .zip and the .msi, the .msi itself
 # after, and SHA256SUMS and the source tarball get detached OpenPGP
 # signatures (.asc, not in SHA256SUMS). Without them the release is unsigned.
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
-#   cmake/packages.sh [--check] DIST
+#   release/packages.sh [--check] DIST
 # With --check, only what is checked before anything is built: DIST, the
 # signing settings, and whether the tree is a commit (`make packages` runs
 # it first).
@@ -39,19 +39,15 @@ fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
-# DIST is made anew: it must not be /, the home folder, the checkout or a
-# folder that holds it, nor a folder with anything in it but a release's
-# files.
+# DIST is made anew: it must be a folder that may be removed
+# (tests/scratch.sh), with nothing in it but a release's files.
+bash -c '. "$1/tests/scratch.sh" && scratch_refuse "$2" "$3"' - "$root" "$1" "the release" || exit 1
 dist=$(realpath -m "$1")
-[ "$dist" != / ] && [ "$dist" != "$(realpath -m "${HOME:-/}")" ] || fail "refusing $1 for the release: it is / or the home folder"
-case $root/ in
-"$dist"/*) fail "refusing $1 for the release: it is the checkout or a folder that holds it" ;;
-esac
 if [ -d "$dist" ]; then
   for file in "$dist"/* "$dist"/.*; do
     case ${file##*/} in
     . | .. | '*' | '.*' | gjeje-* | gjeje_* | SHA256SUMS | SHA256SUMS.asc) ;;
-    *) fail "refusing $1 for the release: it holds ${file##*/}, which no release has" ;;
+    *) fail "refusing $1 as the release: it holds ${file##*/}, which no release has" ;;
     esac
   done
 fi
@@ -68,10 +64,17 @@ logged() {
 
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
-signing=" $(python3 cmake/sign.py check) "
-# The source tarball is every tracked file as the work tree holds it: a
-# signed one must be a commit, and an unsigned one says when it is not.
-changed=$(git status --porcelain --untracked-files=normal | head -n 1 | cut -c4-)
+signing=" $(python3 release/sign.py check) "
+# The source tarball is every tracked file as the work tree holds it: so
+# the tree must be the top of a clone that git can read, a signed one a
+# commit, and an unsigned one says when it is not.
+if ! clone=$(git rev-parse --show-toplevel 2>/dev/null) || [ "$(realpath "$clone")" != "$root" ]; then
+  fail "$root is not the top of a git clone, and the source tarball is the files git tracks: make the release from a clone"
+fi
+if ! changed=$(git status --porcelain --untracked-files=normal 2>&1); then
+  fail "git cannot tell whether $root is a commit: $(echo "$changed" | grep . | tail -n 1)"
+fi
+changed=$(echo "$changed" | head -n 1 | cut -c4-)
 if [ -n "$changed" ]; then
   if [ "$signing" != "  " ]; then
     fail "refusing to sign a release of a tree that is not a commit: $changed differs from HEAD or is not tracked; commit it, or remove it"
@@ -92,10 +95,10 @@ for preset in portable portable-arm64 portable-armel windows web; do
   cmake --build --preset "$preset" --target archive >/dev/null
 done
 
-rm -rf "$work"
+rm -rf --one-file-system "$work"
 mkdir -p "$work"
 source_tarball="$work/gjeje-$version.tar.gz"
-python3 cmake/archive.py source "$source_tarball" "gjeje-$version" "$root"
+python3 release/archive.py source "$source_tarball" "gjeje-$version" "$root"
 
 # The Debian source package, from the source tarball alone.
 tar -xzf "$source_tarball" -C "$work"
@@ -119,21 +122,21 @@ windows="build-windows/gjeje-$version-windows-x86_64"
 case $signing in
 *" authenticode "*)
   signed="$root/build-windows/signed"
-  rm -rf "$signed"
+  rm -rf --one-file-system "$signed"
   mkdir -p "$signed"
   cp -R build-windows/archive-stage "$signed/stage"
-  python3 cmake/sign.py authenticode build-windows/archive-stage/gjeje.exe "$signed/stage/gjeje.exe"
+  python3 release/sign.py authenticode build-windows/archive-stage/gjeje.exe "$signed/stage/gjeje.exe"
   top="gjeje-$version-windows-x86_64"
-  python3 cmake/archive.py tree "$signed/stage" "$signed/$top.zip" "$top" "$root"
-  python3 cmake/msi.py "$signed/stage" build-windows/gjeje.ico "$version" "$signed/unsigned.msi"
-  python3 cmake/sign.py authenticode "$signed/unsigned.msi" "$signed/$top.msi"
+  python3 release/archive.py tree "$signed/stage" "$signed/$top.zip" "$top" "$root"
+  python3 release/msi.py "$signed/stage" build-windows/gjeje.ico "$version" "$signed/unsigned.msi"
+  python3 release/sign.py authenticode "$signed/unsigned.msi" "$signed/$top.msi"
   windows="$signed/$top"
   ;;
 esac
 
 # The release is laid out and signed beside DIST, and only then put in its
 # place: a signature that fails leaves no DIST that could pass for one.
-rm -rf "$dist"
+rm -rf --one-file-system "$dist"
 staged="$work/dist"
 mkdir -p "$staged"
 cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
@@ -146,8 +149,8 @@ cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
 (cd "$staged" && sha256sum -- * >SHA256SUMS && cat SHA256SUMS)
 case $signing in
 *" openpgp "*)
-  python3 cmake/sign.py openpgp "$staged/SHA256SUMS"
-  python3 cmake/sign.py openpgp "$staged/gjeje-$version.tar.gz"
+  python3 release/sign.py openpgp "$staged/SHA256SUMS"
+  python3 release/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
 mkdir -p "$(dirname "$dist")"
