@@ -10,7 +10,7 @@ CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
 .PHONY: setup test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
 	portable packages \
-	test-signing distcheck debian-rebuild piuparts fuzz bench format \
+	dist test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
 # Every tool of every command below, and the web tests' npm tools: as root.
@@ -133,6 +133,12 @@ packages:
 	@$(MAKE) --no-print-directory portable windows web
 	sh release/packages.sh dist
 
+# The source tarball alone, dist/gjeje-VERSION.tar.gz, in a dist/ made anew:
+# every file git tracks, the same bytes as the release's.
+dist:
+	$(call need,cmake python3 git)
+	sh release/packages.sh --source dist
+
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
@@ -143,14 +149,15 @@ test-signing:
 	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
 	python3 tests/signing_test.py dist build-signing
 
-# The release's own checks, on what `make packages` left in dist/: the
-# source tarball built, tested and installed from a read-only tree; the
-# amd64 .deb rebuilt from the .dsc in a clean Debian 12 chroot, equal byte
-# for byte; and piuparts installing and purging it. The chroots need root.
+# The release's own checks: the source tarball that `make dist` or `make
+# packages` left in dist/, built, tested and installed from a read-only
+# tree; then, on what `make packages` left there, the amd64 .deb rebuilt
+# from the .dsc in a clean Debian chroot, equal byte for byte, and piuparts
+# installing and purging it. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 distcheck:
 	$(call need,$(TEST_TOOLS))
-	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make packages first))
+	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make dist first))
 	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
 debian-rebuild:

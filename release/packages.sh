@@ -22,16 +22,17 @@
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
-#   release/packages.sh [--check] DIST
+#   release/packages.sh [--check | --source] DIST
 # With --check, only what is checked before anything is built: DIST, the
 # signing settings, and whether the tree is a commit (`make packages` runs
-# it first).
+# it first). With --source, the source tarball alone, unsigned, in a DIST
+# made anew (`make dist`).
 set -eu
-checking=no
-if [ "${1:-}" = --check ]; then
-  checking=yes
-  shift
-fi
+mode=release
+case ${1:-} in
+--check) mode=check && shift ;;
+--source) mode=source && shift ;;
+esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build-deb"
 
@@ -64,7 +65,8 @@ logged() {
 
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
-signing=" $(python3 release/sign.py check) "
+signing="  "
+[ $mode = source ] || signing=" $(python3 release/sign.py check) "
 # The source tarball is every tracked file as the work tree holds it: so
 # the tree must be the top of a clone that git can read, a signed one a
 # commit, and an unsigned one says when it is not.
@@ -81,12 +83,19 @@ if [ -n "$changed" ]; then
   fi
   echo "make packages: the source tarball holds uncommitted changes, such as $changed" >&2
 fi
-[ $checking = no ] || exit 0
+[ $mode != check ] || exit 0
 # The version and the moment of the release, from their one reader.
 set -- $(cmake -P cmake/Version.cmake)
 version=$1
 SOURCE_DATE_EPOCH=$2
 export SOURCE_DATE_EPOCH
+if [ $mode = source ]; then
+  rm -rf --one-file-system "$dist"
+  mkdir -p "$dist"
+  python3 release/archive.py source "$dist/gjeje-$version.tar.gz" "gjeje-$version" "$root"
+  echo "the source tarball: $dist/gjeje-$version.tar.gz"
+  exit 0
+fi
 
 # Packed anew, so that nothing from an earlier release lingers.
 rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \

@@ -29,9 +29,9 @@ from screens import (BIGGER, LOSS, PROMPT, SMALLER, STILL, WIN, Terminal, chance
 
 def waits_then_ends(terminal):
     time.sleep(STILL)
-    check(terminal.exit_status() is None, "the game ended without waiting for a key")
+    check(terminal.ended_with() is None, "the game ended without waiting for a key")
     terminal.keys("x")
-    status = wait_for(terminal.exit_status, "the end after a key press")
+    status = wait_for(terminal.ended_with, "the end after a key press")
     check(status == "0", "exit status %s, expected 0" % status)
 
 

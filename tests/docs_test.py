@@ -8,6 +8,10 @@
     docs_test.py layout SOURCE_DIR
         CONTRIBUTING.md's layout table has a row for every tracked file, or
         for a folder that holds it, and names no path that does not exist.
+    docs_test.py debian SOURCE_DIR
+        The Debian release of tests/debian.sh is the only one that a file
+        names, by its codename or its number; only documents name it, the
+        scripts read it from there.
     docs_test.py news SOURCE_DIR
         NEWS has a heading for each entry of debian/changelog, newest first,
         with its version and its day in UTC, and for no other release.
@@ -119,6 +123,40 @@ def layout_check(source):
     return failures, len(files)
 
 
+# Debian's codenames, and where the project's release may be named by its
+# codename: in documents, which say what the scripts do.
+DEBIAN_CODENAMES = {"buster", "bullseye", "bookworm", "trixie", "forky", "duke"}
+NAMING_DEBIAN = (".md", ".txt", ".in", "NEWS")
+
+
+def debian_check(source):
+    """Every Debian release a file names is the one of tests/debian.sh; only
+    that file and the documents name it at all."""
+    with open(os.path.join(source, "tests", "debian.sh"), encoding="utf-8") as home:
+        values = dict(re.findall(r"^debian_(release|version)=(\S+)$", home.read(), re.MULTILINE))
+    if set(values) != {"release", "version"}:
+        return ["tests/debian.sh sets no debian_release or no debian_version"], 0
+    failures = []
+    names = [name for name in tracked_files(source)
+             if name not in ("tests/debian.sh", "tests/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
+             not name.startswith(("fuzz/corpus/", "debian/changelog"))]
+    for name in names:
+        try:
+            with open(os.path.join(source, name), encoding="utf-8") as file:
+                text = file.read()
+        except (UnicodeDecodeError, IsADirectoryError):
+            continue
+        for codename in sorted(set(re.findall(r"\b[a-z]+\b", text)) & DEBIAN_CODENAMES):
+            if codename != values["release"]:
+                failures.append(f"{name} names Debian's {codename}, not {values['release']}")
+            elif not name.endswith(NAMING_DEBIAN):
+                failures.append(f"{name} names {codename}, which it should read from tests/debian.sh")
+        failures += [f"{name} names Debian {number}, not {values['version']}"
+                     for number in sorted(set(re.findall(r"\bDebian (\d+)(?![\d.])", text)))
+                     if number != values["version"]]
+    return failures, len(names)
+
+
 def news_check(source):
     """NEWS's releases against the changelog's, as Debian's dpkg-parsechangelog
     reads every entry of it."""
@@ -140,6 +178,9 @@ def main():
     if what == "texts":
         failures, count = texts_check(source, *sys.argv[3:5])
         checked = f"{count} documents"
+    elif what == "debian":
+        failures, count = debian_check(source)
+        checked = f"{count} files"
     elif what == "news":
         failures, count = news_check(source)
         checked = f"{count} releases in NEWS and the changelog"

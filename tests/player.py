@@ -44,8 +44,12 @@ def check(condition, message):
         raise Failure(message)
 
 
+# The chances line, with %d for the number left.
+CHANCES = b"Ju keni edhe %d shance"
+
+
 def chances(left, nl):
-    return b"Ju keni edhe %d shance" % left + nl + nl
+    return CHANCES % left + nl + nl
 
 
 def read_answer(fd, deadline):

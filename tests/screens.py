@@ -27,7 +27,7 @@ STILL = 2
 
 def chances(left):
     """The lines a turn's chances take on a screen."""
-    return ["Ju keni edhe %d shance" % left, ""]
+    return [(player.CHANCES % left).decode(), ""]
 
 
 def wait_for(what, description, timeout=TIMEOUT):
@@ -56,9 +56,16 @@ class Terminal:
         self.status = os.path.join(work, "status")
         shell = "%s; echo $? > %s" % (shlex.join(command), shlex.quote(self.status))
         # The pane stays after the game ends, so that its last screen can be read.
-        self.tmux("new-session", "-d", "-x", "120", "-y", "60", shell, ";",
-                  "set-option", "-g", "remain-on-exit", "on")
-        self.server = int(self.tmux("display-message", "-p", "#{pid}"))
+        self.server = None
+        try:
+            self.tmux("new-session", "-d", "-x", "120", "-y", "60", shell, ";",
+                      "set-option", "-g", "remain-on-exit", "on")
+            self.server = int(self.tmux("display-message", "-p", "#{pid}"))
+        except BaseException:
+            # A server that started but did not answer is stopped by its socket.
+            subprocess.run(["tmux", "-f", "/dev/null", "-S", self.socket, "kill-server"],
+                           capture_output=True, timeout=TIMEOUT, check=False)
+            raise
 
     def tmux(self, *args):
         # No user configuration: the tests see tmux as it comes.
@@ -77,7 +84,7 @@ class Terminal:
     def keys(self, *keys):
         self.tmux("send-keys", *keys)
 
-    def exit_status(self):
+    def ended_with(self):
         """The command's exit status once it has ended, else None."""
         if os.path.exists(self.status):
             with open(self.status) as status:
@@ -100,14 +107,19 @@ class Display:
             ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
              "1024x768x24"], pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
-        with os.fdopen(read_end) as number:
-            self.name = ":" + number.readline().strip()
-        check(self.name != ":", "Xvfb did not start: %s" % said(self.log))
-        # Taken by a client: a display that answers one answers the next.
-        wait_for(lambda: self.server.poll() is not None or
-                 self.xdotool("getdisplaygeometry", check_status=False),
-                 "display %s to answer" % self.name)
-        check(self.server.poll() is None, "Xvfb ended: %s" % said(self.log))
+        # Stopped on every way out of here, a wait that times out included.
+        try:
+            with os.fdopen(read_end) as number:
+                self.name = ":" + number.readline().strip()
+            check(self.name != ":", "Xvfb did not start: %s" % said(self.log))
+            # Taken by a client: a display that answers one answers the next.
+            wait_for(lambda: self.server.poll() is not None or
+                     self.xdotool("getdisplaygeometry", check_status=False),
+                     "display %s to answer" % self.name)
+            check(self.server.poll() is None, "Xvfb ended: %s" % said(self.log))
+        except BaseException:
+            self.stop()
+            raise
 
     def xdotool(self, *args, check_status=True):
         run = subprocess.run(["xdotool", *args], env=dict(os.environ, DISPLAY=self.name),

@@ -125,7 +125,7 @@ echo "   the game played to its ending"
 run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
   "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
   fail "plain CMake does not build a game that plays: $logs/2.log"
-grep -E "not found: the (unit )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
+grep -E "not found: the (unit |other )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
 echo "   built, and the game played to its ending"
 [ "$last" -ge 3 ] || exit 0
 

@@ -83,7 +83,7 @@ def check_readme(text):
         text.decode("utf-8")
     except UnicodeDecodeError as error:
         return ["README.txt is not UTF-8: %s" % error]
-    texts = (player.PROMPT.rstrip(), player.SMALLER, player.BIGGER, b"Ju keni edhe N shance",
+    texts = (player.PROMPT.rstrip(), player.SMALLER, player.BIGGER, player.CHANCES.replace(b"%d", b"N"),
              player.LOSS, player.WIN)
     return ["README.txt does not quote %r" % quoted for quoted in texts if quoted not in text]
 

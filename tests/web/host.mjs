@@ -24,7 +24,8 @@ const DAY = 24 * 60 * 60 * 1000;
 // Serves FOLDER's files under PREFIX, PREFIX itself as index.html; every
 // other path answers 404. CACHING is the kind of host: "none" (no caching
 // headers), "max-age" (an hour), or "validators" (ETag and Last-Modified,
-// with 304 for a file the browser holds already).
+// with 304 where If-None-Match names the file's ETag; If-Modified-Since
+// alone gets the file, as a browser that holds an ETag sends it).
 //   put(folder)          a new release in place of the one served
 //   fail(name, status)   NAME answers STATUS from now on: 404 as after an
 //                        upload that missed it, 503 as from a host in the
