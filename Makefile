@@ -8,7 +8,7 @@ CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
 WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
 
-.PHONY: setup test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
+.PHONY: setup ci test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
 	portable packages \
 	dist test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
@@ -164,12 +164,18 @@ debian-rebuild:
 	$(call need,$(CHROOT_TOOLS))
 	bash tests/debian_rebuild.sh dist
 
+# Everything CI runs, in its order (.ci/run).
+ci:
+	bash .ci/run
+
 # A newcomer's set-up on a stock Debian 12, step by step in a chroot
-# (tests/setup_test.sh); LAST_STEP=3 stops before the set-up itself.
+# (tests/setup_test.sh); LAST_STEP=3 stops before the set-up itself, and
+# COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
 LAST_STEP ?= 6
+COMMANDS ?= test test-web test-windows
 test-setup:
 	$(call need,$(CHROOT_TOOLS) git)
-	bash tests/setup_test.sh $(LAST_STEP)
+	COMMANDS="$(COMMANDS)" bash tests/setup_test.sh $(LAST_STEP)
 
 piuparts:
 	$(call need,$(CHROOT_TOOLS) piuparts)

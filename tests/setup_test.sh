@@ -9,7 +9,8 @@
 #   3. before any set-up, `make test` stops with one line that names
 #      `sudo make setup`;
 #   4. `make setup` passes;
-#   5. `make test`, `make test-web` and `make test-windows` pass;
+#   5. `make test`, `make test-web` and `make test-windows` pass (or the
+#      make goals that COMMANDS names: `ci` for everything CI runs);
 #   6. `make setup` a second time changes nothing and says so.
 # LAST_STEP stops after that step (CI takes 3).
 #
@@ -142,7 +143,7 @@ echo "   stopped with that one line"
 run 4 "make setup" "make setup" || fail "make setup failed: $logs/4.log"
 [ "$last" -ge 5 ] || exit 0
 
-for target in test test-web test-windows; do
+for target in ${COMMANDS:-test test-web test-windows}; do
   run "5.$target" "make $target" "make $target" || fail "make $target failed after the set-up: $logs/5.$target.log"
 done
 [ "$last" -ge 6 ] || exit 0
