@@ -1,8 +1,8 @@
 #!/bin/sh
 # A contributor's machine made ready for every command, and CI's too (run
 # as root, from the top of a clone; `sudo make setup` runs it):
-#   - every package of .ci/apt-packages, with the architectures that its
-#     packages name added (arm64, armhf);
+#   - every package of .ci/apt-packages, without Recommends, with the
+#     architectures that its packages name added (arm64, armhf);
 #   - a Node.js (18 or later) with npm: the machine's own if it has one,
 #     Debian's otherwise;
 #   - the web tests' tools, `npm ci` from package-lock.json.

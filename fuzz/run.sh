@@ -7,7 +7,7 @@ set -eu
 fuzzer=$1 seconds=$2
 corpus=$(dirname "$0")/corpus
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf --one-file-system "$work"' EXIT
 if ! "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
     -artifact_prefix="$work/" "$work" "$corpus"; then
   mkdir -p "$(dirname "$0")/findings"

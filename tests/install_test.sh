@@ -8,7 +8,7 @@ set -eu
 build=$1 python=$2 player=$3
 shift 3
 dest=$(mktemp -d)
-trap 'rm -rf "$dest"' EXIT
+trap 'rm -rf --one-file-system "$dest"' EXIT
 
 DESTDIR="$dest" cmake --install "$build" --prefix /usr >/dev/null
 test -x "$dest/usr/bin/gjeje" || { echo "FAIL: no /usr/bin/gjeje" >&2; exit 1; }

@@ -7,7 +7,7 @@
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf --one-file-system "$work"' EXIT
 failures=0
 fail() {
   echo "FAIL: $*"

@@ -11,7 +11,7 @@ work=$(mktemp -d)
 # A throwaway OpenPGP key with no passphrase, for a signature to be asked
 # for and checked; its agent is stopped with the test.
 export GNUPGHOME=$work/gnupg
-trap 'gpgconf --kill all 2>/dev/null; rm -rf "$work"' EXIT
+trap 'gpgconf --kill all 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjeje.invalid>" ed25519 sign 1d 2>/dev/null
 key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')

@@ -30,7 +30,7 @@ read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"
 [ "$released" = "$(cd "$root" && dpkg-parsechangelog -STimestamp)" ] ||
   fail "cmake/Version.cmake and dpkg-parsechangelog read different moments"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf --one-file-system "$work"' EXIT
 
 expected_files="SHA256SUMS
 gjeje-$version-linux-aarch64.tar.gz

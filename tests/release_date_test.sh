@@ -8,7 +8,7 @@
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/..")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf --one-file-system "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 copy=$work/tree
 mkdir "$copy"

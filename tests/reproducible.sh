@@ -6,7 +6,7 @@
 set -eu
 repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf --one-file-system "$work"' EXIT
 unset SOURCE_DATE_EPOCH
 for place in first "second/at/another/path"; do
   git clone -q "$repo" "$work/$place"
