@@ -128,7 +128,7 @@ portable:
 # Windows .zip and installer, the web page's .zip and SHA256SUMS.
 packages:
 	$(call need,$(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
-		dpkg-parsechangelog)
+		dpkg-parsechangelog /usr/share/build-essential/list)
 	sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh release/packages.sh dist

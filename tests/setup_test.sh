@@ -29,15 +29,11 @@ fail() {
   exit 1
 }
 [ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
+# Each step's output, kept after the chroot is gone, in a folder of its own.
+scratch_make "$(realpath -m "${2:-$top/build-chroot}")/setup-logs"
+logs=$scratch
 scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/setup"
 root=$scratch/root
-# Each step's output, kept after the chroot is gone, in a folder marked as
-# this check's own.
-logs=$scratch-logs
-[ ! -e "$logs" ] || [ -f "$logs/$scratch_mark" ] || fail "refusing $logs for the logs: no check made it"
-rm -rf "$logs"
-mkdir -p "$logs"
-: >"$logs/$scratch_mark"
 
 # The machine's own Debian archive and its security archive, where a stock
 # Debian takes its packages from.
