@@ -51,7 +51,7 @@ install() {
   : >"$status"
   { apt-get install -y --no-remove --no-install-recommends "$@" 2>&1 || echo $? >"$status"; } | tee "$log"
   [ ! -s "$status" ] || fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
-  still=$(missing "$@")
+  still=$(missing "$@" | tr "\n" " " | sed "s/ $//")
   [ -z "$still" ] || fail "apt-get install left out: $still"
   changed=yes
 }
