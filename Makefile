@@ -125,10 +125,11 @@ portable:
 
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
-# Windows .zip and installer, the web page's .zip and SHA256SUMS.
+# Windows .zip and installer, the web page's .zip and SHA256SUMS. The amd64
+# .deb's build runs the unit tests, with GoogleTest.
 packages:
 	$(call need,$(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
-		dpkg-parsechangelog /usr/share/build-essential/list)
+		dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h)
 	sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh release/packages.sh dist
