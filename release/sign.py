@@ -73,10 +73,13 @@ def pkcs11_attribute(uri, name):
 
 
 def tool(command, env=None):
-    """Runs a command of the check; its status and its last line."""
+    """Runs a command of the check; its status and all it said."""
     done = subprocess.run(command, capture_output=True, text=True, stdin=subprocess.DEVNULL, env=env)
-    said = (done.stdout + done.stderr).strip().splitlines()
-    return done.returncode, said[-1] if said else ""
+    return done.returncode, (done.stdout + done.stderr).strip()
+
+
+def last_line(said):
+    return said.splitlines()[-1] if said else ""
 
 
 def check_token():
@@ -122,15 +125,17 @@ def check_authenticode(scratch):
     status, said = tool(["x86_64-w64-mingw32-gcc-posix", "-nostdlib", "-Wl,-e,start", "-o", program,
                          os.path.join(scratch, "scratch.c")])
     if status != 0:
-        fail("a program to sign for the check could not be made: %s" % said)
+        fail("a program to sign for the check could not be made: %s" % last_line(said))
     command = signing_command(program, os.path.join(scratch, "signed.exe"), timestamp=False)
     status, said = tool(command)
+    # What names the culprit may come before osslsigncode's last line, which
+    # differs between its versions: all it said is searched.
     if status != 0:
         if "key values mismatch" in said:
             fail("GJEJE_SIGN_CERT: the certificate is not GJEJE_SIGN_KEY's")
         if "bad password" in said or "bad decrypt" in said:
             fail("GJEJE_SIGN_PASS_FILE: the key file GJEJE_SIGN_KEY does not open with it")
-        fail("GJEJE_SIGN_KEY: a throwaway signature with it failed (%s)" % said)
+        fail("GJEJE_SIGN_KEY: a throwaway signature with it failed (%s)" % last_line(said))
 
 
 def check_openpgp(scratch):
@@ -144,7 +149,7 @@ def check_openpgp(scratch):
     status, said = tool(openpgp_command(probe))
     if status != 0:
         culprit = "GJEJE_GPG_PASS_FILE" if setting("GJEJE_GPG_PASS_FILE") else "GJEJE_GPG_KEY"
-        fail("%s: a throwaway signature with the OpenPGP key %s failed (%s)" % (culprit, key, said))
+        fail("%s: a throwaway signature with the OpenPGP key %s failed (%s)" % (culprit, key, last_line(said)))
 
 
 def check():
@@ -181,7 +186,13 @@ def signing_command(source, output, timestamp=True):
     key = setting("GJEJE_SIGN_KEY")
     command = ["osslsigncode", "sign", "-h", "sha256", "-n", "gjeje", "-certs", setting("GJEJE_SIGN_CERT")]
     if key.startswith("pkcs11:"):
-        command += ["-pkcs11engine", pkcs11_engine(), "-pkcs11module", setting("GJEJE_SIGN_PKCS11_MODULE")]
+        # osslsigncode finds the engine named pkcs11 in OpenSSL's engines
+        # folder itself; Debian 12's osslsigncode 2.5 fails to load that one
+        # by its path ("bad engine id"), so a path is passed only when set.
+        engine = pkcs11_engine()
+        if setting("GJEJE_SIGN_PKCS11_ENGINE"):
+            command += ["-pkcs11engine", engine]
+        command += ["-pkcs11module", setting("GJEJE_SIGN_PKCS11_MODULE")]
     command += ["-key", key]
     if setting("GJEJE_SIGN_PASS_FILE"):
         command += ["-readpass", setting("GJEJE_SIGN_PASS_FILE")]
