@@ -162,16 +162,13 @@ def check():
     return asked
 
 
-def pkcs11_engine():
-    """OpenSSL's PKCS#11 engine: the setting, else the project's own lookup
-    of it (.ci/need.sh), which names its package when it is missing."""
-    if setting("GJEJE_SIGN_PKCS11_ENGINE"):
-        return setting("GJEJE_SIGN_PKCS11_ENGINE")
+def need_default_engine():
+    """Stops unless OpenSSL's engines folder holds the PKCS#11 engine, by the
+    project's own lookup (.ci/need.sh), which names its package."""
     need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".ci", "need.sh")
     found = subprocess.run(["sh", need, "sign.py", "engine:pkcs11"], capture_output=True, text=True)
     if found.returncode != 0:
         sys.exit(found.stderr.strip())  # need.sh's line names sign.py already
-    return found.stdout.strip()
 
 
 def run(command):
@@ -189,9 +186,10 @@ def signing_command(source, output, timestamp=True):
         # osslsigncode finds the engine named pkcs11 in OpenSSL's engines
         # folder itself; Debian 12's osslsigncode 2.5 fails to load that one
         # by its path ("bad engine id"), so a path is passed only when set.
-        engine = pkcs11_engine()
         if setting("GJEJE_SIGN_PKCS11_ENGINE"):
-            command += ["-pkcs11engine", engine]
+            command += ["-pkcs11engine", setting("GJEJE_SIGN_PKCS11_ENGINE")]
+        else:
+            need_default_engine()
         command += ["-pkcs11module", setting("GJEJE_SIGN_PKCS11_MODULE")]
     command += ["-key", key]
     if setting("GJEJE_SIGN_PASS_FILE"):
