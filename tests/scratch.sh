@@ -19,20 +19,20 @@
 #                                other mount is refused, and nothing is removed
 scratch_mark=.gjeje-scratch
 
+# A refusal's one line, and the end of the script.
+scratch_fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
 scratch_refuse() {
   local folder top home
   folder=$(realpath -m "$1")
   top=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
   home=$(realpath -m "${HOME:-/}")
-  if [ "$folder" = / ] || [ "$folder" = "$home" ]; then
-    echo "FAIL: refusing $1 as $2: it is / or the home folder" >&2
-    exit 1
-  fi
+  [ "$folder" != / ] && [ "$folder" != "$home" ] || scratch_fail "refusing $1 as $2: it is / or the home folder"
   case $top/ in
-  "$folder"/*)
-    echo "FAIL: refusing $1 as $2: it is the checkout or a folder that holds it" >&2
-    exit 1
-    ;;
+  "$folder"/*) scratch_fail "refusing $1 as $2: it is the checkout or a folder that holds it" ;;
   esac
 }
 
@@ -41,22 +41,24 @@ scratch_mounts() {
   findmnt -rn -o TARGET | awk -v top="$1" 'substr($0, 1, length(top) + 1) == top "/" || $0 == top' | sort -r
 }
 
+# PATH's mounts unmounted, deepest first, then PATH removed without
+# crossing into a mount.
+scratch_delete() {
+  scratch_mounts "$(realpath -m "$1")" | xargs -r -n 1 umount -l
+  chmod -R u+w "$1" 2>/dev/null || true
+  rm -rf --one-file-system "$1"
+}
+
 scratch_remove() {
-  local folder
-  folder=$(realpath -m "$1")
-  [ -f "$folder/$scratch_mark" ] || return 0
-  scratch_mounts "$folder" | xargs -r -n 1 umount -l
-  chmod -R u+w "$folder" 2>/dev/null || true
-  rm -rf --one-file-system "$folder"
+  [ -f "$1/$scratch_mark" ] || return 0
+  scratch_delete "$1"
 }
 
 scratch_make() {
   scratch_refuse "$1" "a scratch folder"
   scratch=$(realpath -m "$1")
-  if [ -e "$scratch" ] && [ ! -f "$scratch/$scratch_mark" ]; then
-    echo "FAIL: refusing $1 as a scratch folder: it exists, and no check made it" >&2
-    exit 1
-  fi
+  [ ! -e "$scratch" ] || [ -f "$scratch/$scratch_mark" ] ||
+    scratch_fail "refusing $1 as a scratch folder: it exists, and no check made it"
   scratch_remove "$scratch"
   mkdir -p "$scratch"
   : >"$scratch/$scratch_mark"
@@ -84,17 +86,13 @@ scratch_clean() {
       while [ ! -f "$marked/$scratch_mark" ] && [ "${marked#"$top"}" != "$marked" ]; do
         marked=$(dirname "$marked")
       done
-      if [ ! -f "$marked/$scratch_mark" ]; then
-        echo "FAIL: refusing to remove $path: $mount is mounted there, and no check of the project mounted it" >&2
-        exit 1
-      fi
+      [ -f "$marked/$scratch_mark" ] ||
+        scratch_fail "refusing to remove $path: $mount is mounted there, and no check of the project mounted it"
     done <<<"$(scratch_mounts "$top")"
   done
   for path; do
     [ -e "$path" ] || continue
-    scratch_mounts "$(realpath "$path")" | xargs -r -n 1 umount -l
-    chmod -R u+w "$path" 2>/dev/null || true
-    rm -rf --one-file-system "$path" || failed=1
+    scratch_delete "$path" || failed=1
   done
   return $failed
 }
