@@ -18,7 +18,7 @@ key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == 
 clone=$work/clone
 git clone -q "$top" "$clone"
 mkdir -p "$clone/release" "$clone/.ci"
-cp "$top"/release/* "$clone/release/"
+cp "$top"/release/*.sh "$top"/release/*.py "$clone/release/"
 cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$top/.ci/apt-packages" "$clone/.ci/"
 cp "$top/tests/scratch.sh" "$clone/tests/"
 cp "$top/.gitignore" "$clone/"
