@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
 # makes from the machine's own package sources (the release of
-# tests/debian.sh, with its updates and security suites, --variant=apt, git added and nothing else), a clone
-# of HEAD in it, and the documents' commands typed there as root, in order:
+# tests/debian.sh, with its updates and security suites, --variant=apt, git
+# added and nothing else), a clone of HEAD in it, and the documents'
+# commands typed there as root, in order:
 #   1. the README's play line (apt-get install ...), then `make play`, to
 #      an ending;
 #   2. the README's plain CMake line, and its build/gjeje played;
