@@ -113,17 +113,30 @@ def write_zip(output, top, entries, epoch):
                     archive.writestr(info, data.read())
 
 
+USAGE = """usage: archive.py install CMAKE BUILD_DIR OUTPUT TOP SOURCE_DIR
+       archive.py tree TREE OUTPUT TOP SOURCE_DIR
+       archive.py source OUTPUT TOP SOURCE_DIR
+OUTPUT ends in .tar.gz or .zip (a source tarball: .tar.gz)"""
+# Each form's count of arguments after its verb.
+FORMS = {"install": 5, "tree": 4, "source": 3}
+
+
 def main():
-    source_dir = sys.argv[-1]
+    verb, args = sys.argv[1:2], sys.argv[2:]
+    if not verb or FORMS.get(verb[0]) != len(args):
+        sys.exit(USAGE)
+    verb, source_dir = verb[0], args[-1]
+    output = args[-3]
+    if not output.endswith((".tar.gz", ".zip")) or (verb == "source" and not output.endswith(".tar.gz")):
+        sys.exit(USAGE)
     epoch = source_date_epoch(source_dir)
-    if sys.argv[1:2] == ["source"]:
-        output, top = sys.argv[2:4]
+    top = args[-2]
+    if verb == "source":
         entries = tracked(source_dir)
-    elif sys.argv[1:2] == ["tree"]:
-        tree, output, top = sys.argv[2:5]
-        entries = installed(tree)
+    elif verb == "tree":
+        entries = installed(args[0])
     else:
-        cmake, build_dir, output, top = sys.argv[2:6]
+        cmake, build_dir = args[:2]
         tree = os.path.join(build_dir, "archive-stage")
         shutil.rmtree(tree, ignore_errors=True)
         subprocess.run([cmake, "--install", build_dir, "--prefix", tree, "--strip"], check=True,
@@ -132,10 +145,8 @@ def main():
         entries = installed(tree)
     if output.endswith(".zip"):
         write_zip(output, top, entries, epoch)
-    elif output.endswith(".tar.gz"):
-        write_tar_gz(output, top, entries, epoch)
     else:
-        sys.exit("archive.py: OUTPUT must end in .tar.gz or .zip")
+        write_tar_gz(output, top, entries, epoch)
     return 0
 
 

@@ -101,7 +101,7 @@ fi
 rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
   build-web/gjeje-*.zip
 for preset in portable portable-arm64 portable-armel windows web; do
-  cmake --build --preset "$preset" --target archive >/dev/null
+  logged "build-$preset/archive.log" cmake --build --preset "$preset" --target archive
 done
 
 rm -rf --one-file-system "$work"

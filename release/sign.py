@@ -19,9 +19,9 @@ the environment at release time and from nowhere else:
 A secret is never an argument of a command: passphrases and PINs are read
 from their files by the signing tools themselves.
 
-    sign.py settings               prints which signatures the settings ask for:
-                                   "authenticode", "openpgp", both or none
-    sign.py check                  the same, once each setting is found to name
+    sign.py check                  prints which signatures the settings ask
+                                   for ("authenticode", "openpgp", both or
+                                   none), once each setting is found to name
                                    what it must and each key has made a
                                    throwaway signature: a wrong PIN or
                                    passphrase stops here, before any build
@@ -220,19 +220,24 @@ def openpgp(path):
     run(openpgp_command(path))
 
 
+USAGE = "usage: sign.py check | authenticode IN OUT | openpgp FILE"
+# Each verb's count of arguments.
+VERBS = {"check": 0, "authenticode": 2, "openpgp": 1}
+
+
 def main():
-    what = sys.argv[1:2]
+    verb, args = sys.argv[1:2], sys.argv[2:]
+    if not verb or VERBS.get(verb[0]) != len(args):
+        sys.exit(USAGE)
     asked = settings()
-    if what == ["settings"]:
-        print(" ".join(asked))
-    elif what == ["check"]:
+    if verb == ["check"]:
         print(" ".join(check()))
-    elif what == ["authenticode"] and "authenticode" in asked:
-        authenticode(*sys.argv[2:4])
-    elif what == ["openpgp"] and "openpgp" in asked:
-        openpgp(sys.argv[2])
+    elif verb[0] not in asked:
+        fail("%s: the signing settings ask for no such signature" % verb[0])
+    elif verb == ["authenticode"]:
+        authenticode(*args)
     else:
-        fail("usage: sign.py settings | check | authenticode IN OUT | openpgp FILE, with the settings it needs")
+        openpgp(*args)
     return 0
 
 

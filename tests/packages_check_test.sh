@@ -89,5 +89,42 @@ for case in "unpacked:$unpacked:not the top of a git clone" \
   done
 done
 
-[ "$failures" = 0 ] || exit 1
 echo "a signed release is a commit; an unsigned one says when it is not; neither comes from a tree git cannot vouch for"
+
+# A build that fails while the ones before it pass shows its own words and
+# names its step: here the Windows archive, through a stand-in for cmake
+# that fails that one build and passes every other to the real cmake.
+cmake=$(command -v cmake)
+mkdir -p "$work/bin"
+cat >"$work/bin/cmake" <<EOF
+#!/bin/sh
+case "\$*" in
+"--build --preset windows --target archive") echo "FAILED: the stand-in's Windows archive" && exit 1 ;;
+"--build --preset "*) exit 0 ;;
+esac
+exec "$cmake" "\$@"
+EOF
+chmod +x "$work/bin/cmake"
+(cd "$clone" && mkdir -p build-portable build-portable-arm64 build-portable-armel build-windows build-web)
+status=0
+said=$(cd "$clone" && PATH=$work/bin:$PATH env -u GJEJE_GPG_KEY sh release/packages.sh dist 2>&1) || status=$?
+[ "$status" != 0 ] && grep -q "^FAILED: the stand-in's Windows archive$" <<<"$said" &&
+  grep -q "^FAIL: cmake --build --preset windows --target archive; its log is build-windows/archive.log$" <<<"$said" ||
+  fail "a failing archive build: not shown with its step: status $status, said: $said"
+[ ! -e "$clone/dist" ] || fail "a failing archive build left a dist/"
+echo "a failing archive build shows its own output and names its step"
+
+# A verb or a count of arguments that the release's scripts do not know
+# stops them with their usage.
+for script in archive.py sign.py; do
+  for args in frobnicate "" "source" "check extra"; do
+    status=0
+    # shellcheck disable=SC2086
+    said=$(python3 "$top/release/$script" $args 2>&1) || status=$?
+    [ "$status" != 0 ] && grep -q "^usage: $script " <<<"$said" ||
+      fail "$script $args: no usage: status $status, said: $said"
+  done
+done
+echo "the release's scripts refuse what they do not know with their usage"
+
+[ "$failures" = 0 ] || exit 1
