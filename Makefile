@@ -1,15 +1,17 @@
 # A thin front over CMake's presets, one build tree each (build-PRESET/), so
-# that the plain CMake route in build/ never meets them. `make play` builds
-# the game alone and starts it; `make test` builds and runs the test suite.
-# Warnings are errors under CI (CMakePresets.json, from CI's own setting).
-CXX_SOURCES := $(wildcard src/*.cpp tests/*.cpp fuzz/*.cpp bench/*.cpp)
+# that the plain CMake route in build/ never meets them: each build is one
+# workflow preset of CMakePresets.json (configure, build, and for test-*
+# the tests). `make play` builds the game alone and starts it; `make test`
+# builds and runs the test suite. Warnings are errors under CI
+# (CMakePresets.json, from CI's own setting).
+CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
 # The web entry is formatted with the rest; clang-tidy reads it through the
 # web build's compile commands, with emscripten's headers and target.
 WEB_SOURCES := $(wildcard web/*.cpp)
-CXX_HEADERS := $(wildcard src/*.hpp tests/*.hpp)
+CXX_HEADERS := $(wildcard src/*.hpp tests/game/*.hpp)
 
 .PHONY: setup ci test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
-	portable packages \
+	portable packages check-packages reproducible \
 	dist test-signing distcheck debian-rebuild piuparts fuzz bench format \
 	format-check tidy clean
 
@@ -27,7 +29,10 @@ need_stop = $(if $1,$(error $1))
 # The command as typed: `make play` rather than the release it builds first.
 goal = $(firstword $(MAKECMDGOALS) $@)
 BUILD_TOOLS = g++ cmake ninja
-TEST_TOOLS = $(BUILD_TOOLS) header:gtest/gtest.h python3 groff tmux Xvfb xdotool xterm git hunspell \
+# What every preset with tests needs to configure: the tests' Python and the
+# manual pages' check.
+PRESET_TEST_TOOLS = python3 groff
+TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
 	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog
 
 play: release
@@ -38,58 +43,51 @@ play: release
 release:
 	$(call need,$(BUILD_TOOLS))
 	@echo "Building the game in build-release/ ..."
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release >build-release/build.log 2>&1 \
+	@mkdir -p build-release
+	@cmake --workflow --preset release >build-release/build.log 2>&1 \
 		|| { cat build-release/build.log; exit 1; }
 	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
 test:
 	$(call need,$(TEST_TOOLS))
-	cmake --preset test
-	cmake --build --preset test
-	ctest --preset test
+	cmake --workflow --preset test
 
 asan:
 	$(call need,$(TEST_TOOLS))
-	cmake --preset asan
-	cmake --build --preset asan
-	ctest --preset asan
+	cmake --workflow --preset asan
 
 # What each cross build, the release and its checks need beyond `make test`;
 # for Linux, by Debian's name of the architecture: its C++ cross compiler
 # and C library.
-WINDOWS_TOOLS = $(BUILD_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl msiinfo faketime
+WINDOWS_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl \
+	msiinfo faketime
 CROSS_CXX_arm64 = aarch64-linux-gnu-g++
 CROSS_CXX_armhf = arm-linux-gnueabihf-g++
 CROSS_CXX_armel = arm-linux-gnueabi-g++
 cross_tools = $(BUILD_TOOLS) $(foreach arch,$1,$(CROSS_CXX_$(arch)) $(arch)-header:sys/types.h)
-WEB_TOOLS = $(BUILD_TOOLS) emcc rsvg-convert
+WEB_TOOLS = $(BUILD_TOOLS) python3 emcc rsvg-convert
 CHROOT_TOOLS = mmdebstrap dpkg-source
 
 # The Windows console program, cross-built with MinGW-w64, tested under Wine.
 windows:
 	$(call need,$(WINDOWS_TOOLS))
-	cmake --preset windows
-	cmake --build --preset windows
+	cmake --workflow --preset windows
 
 test-windows:
 	$(call need,$(WINDOWS_TOOLS) wine tmux Xvfb xdotool)
-	@$(MAKE) --no-print-directory windows
-	ctest --preset windows
+	cmake --workflow --preset test-windows
 
 # The cross-built ARM Linux programs, each with its whole suite under
 # qemu-user: arm64 (64-bit), armhf (32-bit, as a Raspberry Pi 2's
 # Cortex-A7). $(call cross_suite,ARCH,QEMU) makes ARCH and test-ARCH.
 define cross_suite
 $1:
-	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a)
-	cmake --preset $1
-	cmake --build --preset $1
+	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $(PRESET_TEST_TOOLS))
+	cmake --workflow --preset $1
 
 test-$1:
-	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $2 tmux)
-	@$$(MAKE) --no-print-directory $1
-	ctest --preset $1
+	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $(PRESET_TEST_TOOLS) $2 tmux)
+	cmake --workflow --preset test-$1
 endef
 $(eval $(call cross_suite,arm64,qemu-aarch64-static))
 $(eval $(call cross_suite,armhf,qemu-arm-static))
@@ -99,8 +97,7 @@ $(eval $(call cross_suite,armhf,qemu-arm-static))
 # in Chromium, Firefox and WebKit (their tools: sudo make setup).
 web:
 	$(call need,$(WEB_TOOLS))
-	cmake --preset web
-	cmake --build --preset web
+	cmake --workflow --preset web
 	@echo "The page: build-web/site/index.html"
 
 # The web tests' tools come from the committed lockfile.
@@ -111,28 +108,39 @@ test-web:
 	$(call need,$(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
 		xdotool orca libexec:at-spi-bus-launcher dbus-run-session)
 	$(NEED_NPM_TOOLS)
-	@$(MAKE) --no-print-directory web
-	ctest --preset web
+	cmake --workflow --preset test-web
 
 # The static programs of the portable Linux tarballs: x86_64, aarch64, and
 # armv6l, built on armel, for every 32-bit ARM.
 portable:
 	$(call need,$(call cross_tools,arm64 armel))
-	for preset in portable portable-arm64 portable-armel; do \
-		cmake --preset $$preset && \
-		cmake --build --preset $$preset || exit 1; \
-	done
+	for preset in portable portable-arm64 portable-armel; do cmake --workflow --preset $$preset || exit 1; done
 
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
 # Windows .zip and installer, the web page's .zip and SHA256SUMS. The amd64
 # .deb's build runs the unit tests, with GoogleTest.
+PACKAGES_TOOLS = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
+	dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
 packages:
-	$(call need,$(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
-		dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h)
+	$(call need,$(PACKAGES_TOOLS))
 	sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	sh release/packages.sh dist
+
+# The release that `make packages` left in dist/, checked as a distribution
+# and a downloader would (tests/release/packages_test.sh).
+CHECK_PACKAGES_TOOLS = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
+	qemu-aarch64-static qemu-arm-static unzip
+check-packages:
+	$(call need,$(CHECK_PACKAGES_TOOLS))
+	$(if $(wildcard dist/SHA256SUMS),,$(error make check-packages: no release in dist/: run make packages first))
+	bash tests/release/packages_test.sh dist
+
+# Two fresh clones at two paths, two releases, compared byte for byte.
+reproducible:
+	$(call need,$(PACKAGES_TOOLS) git)
+	sh tests/release/reproducible.sh
 
 # The source tarball alone, dist/gjeje-VERSION.tar.gz, in a dist/ made anew:
 # every file git tracks, the same bytes as the release's.
@@ -148,7 +156,7 @@ SIGNING_TOOLS = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so opens
 test-signing:
 	$(call need,$(SIGNING_TOOLS))
 	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
-	python3 tests/signing_test.py dist build-signing
+	python3 tests/release/signing_test.py dist build-signing
 
 # The release's own checks: the source tarball that `make dist` or `make
 # packages` left in dist/, built, tested and installed from a read-only
@@ -159,36 +167,35 @@ VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 distcheck:
 	$(call need,$(TEST_TOOLS))
 	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make dist first))
-	bash tests/distcheck.sh dist/gjeje-$(VERSION).tar.gz
+	bash tests/release/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
 debian-rebuild:
 	$(call need,$(CHROOT_TOOLS))
-	bash tests/debian_rebuild.sh dist
+	bash tests/release/debian_rebuild.sh dist
 
 # Everything CI runs, in its order (.ci/run).
 ci:
 	bash .ci/run
 
 # A newcomer's set-up on a stock Debian 12, step by step in a chroot
-# (tests/setup_test.sh); LAST_STEP=3 stops before the set-up itself, and
+# (tests/tooling/setup_test.sh); LAST_STEP=3 stops before the set-up itself, and
 # COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
 LAST_STEP ?= 6
 COMMANDS ?= test test-web test-windows
 test-setup:
 	$(call need,$(CHROOT_TOOLS) git)
-	COMMANDS="$(COMMANDS)" bash tests/setup_test.sh $(LAST_STEP)
+	COMMANDS="$(COMMANDS)" bash tests/tooling/setup_test.sh $(LAST_STEP)
 
 piuparts:
 	$(call need,$(CHROOT_TOOLS) piuparts)
-	bash tests/piuparts.sh dist
+	bash tests/release/piuparts.sh dist
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
 FUZZ_SECONDS ?= 60
 fuzz:
 	$(call need,cmake ninja clang++)
-	cmake --preset fuzz
-	cmake --build --preset fuzz
+	cmake --workflow --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
 
 # Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
@@ -198,8 +205,7 @@ bench:
 		chromium node)
 	$(NEED_NPM_TOOLS)
 	@$(MAKE) --no-print-directory web windows
-	cmake --preset bench
-	cmake --build --preset bench
+	cmake --workflow --preset bench
 	python3 bench/run.py build-bench build-web/site
 
 format:
@@ -227,6 +233,6 @@ tidy:
 
 # What a check mounted in its scratch folder and left behind when killed is
 # unmounted first; any other mount below a build tree stops it, and nothing
-# is removed across a mount (tests/scratch.sh).
+# is removed across a mount (.ci/scratch.sh).
 clean:
-	bash -c '. tests/scratch.sh && scratch_clean "$$@"' - build build-* dist
+	bash -c '. .ci/scratch.sh && scratch_clean "$$@"' - build build-* dist

@@ -27,6 +27,26 @@ const SAID_PROMPT = PROMPT.trim();
 const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
 
+// Orca's own start refuses to run beside any other process of this user
+// named orca: a blind contributor's own screen reader, a second suite's, or
+// the last run's, not yet reaped. This start is Orca's, with that one check
+// left out; every other Orca is left running and undisturbed.
+function orcaStart(folder) {
+  const start = join(folder, "orca-start.py");
+  writeFileSync(
+    start,
+    `import importlib.machinery, importlib.util, sys
+loader = importlib.machinery.SourceFileLoader("orca_start", sys.argv[1])
+orca = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
+loader.exec_module(orca)
+orca.otherOrcas = lambda: []
+sys.argv = ["orca"] + sys.argv[2:]
+sys.exit(orca.main())
+`,
+  );
+  return start;
+}
+
 // Orca's settings for the test: every utterance into LOG, line by line,
 // and no speech server, so that none is left running.
 function orcaPreferences(folder, log) {
@@ -57,22 +77,35 @@ async function withOrca(scenario) {
     const options = { env, stdio: "ignore", detached: true };
     started.push(spawn(installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
     orcaPreferences(home, log);
-    started.push(spawn(installed("orca"), ["-u", home], options));
+    // Orca's start under the interpreter that Orca's own first line names.
+    const orcaProgram = installed("orca");
+    const [interpreter, ...flags] = readFileSync(orcaProgram, "utf8").split("\n")[0].slice(2).trim().split(/\s+/);
+    started.push(spawn(interpreter, [...flags, orcaStart(home), orcaProgram, "-u", home], options));
     const orca = new Speech(log);
     await orca.hear("Screen reader on.", "Orca to start");
     await scenario(env, orca);
   } finally {
-    // Orca ignores SIGTERM.
-    for (const { pid } of started.reverse()) {
-      try {
-        process.kill(-pid, "SIGKILL");
-      } catch {
-        // ended already
-      }
+    // Orca ignores SIGTERM. Each is waited for, so that none outlives the
+    // test as a process still to be reaped.
+    for (const child of started.reverse()) {
+      await stopGroup(child);
     }
     display.stop();
     rmSync(home, { recursive: true, force: true });
   }
+}
+
+// Stops CHILD's process group (or CHILD alone) and waits for CHILD itself
+// to end.
+async function stopGroup(child, group = true) {
+  const ended = child.exitCode !== null || child.signalCode !== null;
+  const exited = ended ? Promise.resolve() : new Promise((resolve) => child.once("exit", resolve));
+  try {
+    process.kill(group ? -child.pid : child.pid, "SIGKILL");
+  } catch {
+    // ended already
+  }
+  await exited;
 }
 
 // Orca's utterances, in order, as its log has them so far.
@@ -235,7 +268,25 @@ async function byEar(name) {
   }
 }
 
+// Another Orca of this user's runs beside the test, as a blind
+// contributor's own screen reader would: a process named orca (the name by
+// which Orca looks for others), which must still run when the test ends.
+const otherOrca = spawn(
+  installed("python3"),
+  ["-c", "import ctypes, time; ctypes.CDLL(None).prctl(15, b'orca', 0, 0, 0); print(flush=True); time.sleep(3600)"],
+  { stdio: ["ignore", "pipe", "inherit"] },
+);
+await new Promise((resolve) => otherOrca.stdout.once("data", resolve));
+
 await report([
   ["Firefox ESR with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("firefox")],
   ["Chromium with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("chromium")],
+  [
+    "another Orca of this user's, running beside both, still runs",
+    async () => {
+      const running = otherOrca.exitCode === null && otherOrca.signalCode === null;
+      await stopGroup(otherOrca, false);
+      check(running, `the other Orca ended: ${otherOrca.exitCode ?? otherOrca.signalCode}`);
+    },
+  ],
 ]);

@@ -1,16 +1,15 @@
-// The game's texts, written out here rather than taken from the game, so
-// that a changed byte shows up as a failure.
-export const PROMPT = "Gjeje numrin (prej 1 deri 100) : ";
-export const SMALLER = "Numri sekret eshte me i vogel\n";
-export const BIGGER = "Numri sekret eshte me i madh\n";
-export const WIN = "Urimeee, e gjeteee!\n";
-export const LOSS = "NA VJEN KEQ, JU E HUMBET LOJEN\n";
+// The game's texts and the page's words for a screen reader, from the tests'
+// own copy (tests/texts.json), with the line ends the game writes.
+import { readFileSync } from "node:fs";
+
+const { game, page } = JSON.parse(readFileSync(new URL("../texts.json", import.meta.url), "utf8"));
+
+export const PROMPT = game.prompt;
+export const [SMALLER, BIGGER, WIN, LOSS] = [game.smaller, game.bigger, game.win, game.loss].map((text) => `${text}\n`);
 
 export function chances(left) {
-  return `Ju keni edhe ${left} shance\n\n`;
+  return `${game.chances.join(String(left))}\n\n`;
 }
 
-// The page's own words that a screen reader says: its rules (the reply
-// field's description), and how to start a new game after an ending.
-export const RULES = "Loja mendon një numër nga 1 deri në 100: shkruani një numër dhe shtypni Enter. Keni dhjetë shanse.";
-export const TOLD_NEW_GAME = "Për një lojë të re: Tab te butoni Lojë e re, pastaj Enter.";
+export const RULES = page.rules;
+export const TOLD_NEW_GAME = page.told_new_game;

@@ -4,9 +4,9 @@
 # from a tree where a tracked file differs from HEAD or an untracked file is
 # not ignored, with one line naming it; an unsigned one goes on and says in
 # one line that its source holds uncommitted changes; a commit passes both.
-#   bash tests/packages_check_test.sh
+#   bash tests/release/packages_check_test.sh
 set -euo pipefail
-top=$(realpath "$(dirname "$0")/..")
+top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 # A throwaway OpenPGP key with no passphrase, for a signature to be asked
 # for and checked; its agent is stopped with the test.
@@ -20,7 +20,7 @@ git clone -q "$top" "$clone"
 mkdir -p "$clone/release" "$clone/.ci"
 cp "$top"/release/*.sh "$top"/release/*.py "$clone/release/"
 cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$top/.ci/apt-packages" "$clone/.ci/"
-cp "$top/tests/scratch.sh" "$clone/tests/"
+cp "$top/.ci/scratch.sh" "$clone/.ci/"
 cp "$top/.gitignore" "$clone/"
 git -C "$clone" add -A && git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "this tree's release scripts" || true
 

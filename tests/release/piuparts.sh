@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
 # Debian's install-and-removal tester on DIST's amd64 .deb: piuparts
 # installs it, removes it and purges it in a minimal chroot of Debian's
-# release (tests/debian.sh; made by mmdebstrap --variant=minbase, as a
+# release (.ci/debian.sh; made by mmdebstrap --variant=minbase, as a
 # .tar.gz, from the machine's own package source), and fails on any error,
 # any file left behind or any file it would overwrite.
 #
 # The base tarball and piuparts' chroot live under SCRATCH; piuparts mounts
 # /proc only while it works in the chroot and removes it all at the end.
 # Both are removed afterwards, also on failure.
-#   bash tests/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
+#   bash tests/release/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/scratch.sh"
-. "$(dirname "$0")/debian.sh"
+. "$(dirname "$0")/../../.ci/scratch.sh"
+. "$(dirname "$0")/../../.ci/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -20,7 +20,7 @@ fail() {
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
 [ -f "$deb" ] || fail "no amd64 .deb in $dist"
 
-scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/piuparts"
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/piuparts"
 
 # The machine's own Debian archive.
 mirror=$(debian_archive $debian_release)

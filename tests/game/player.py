@@ -19,6 +19,7 @@ A missing flush shows as a timeout, never as a hang.
 """
 import argparse
 import errno
+import json
 import os
 import pty
 import select
@@ -26,11 +27,12 @@ import subprocess
 import sys
 import time
 
-PROMPT = b"Gjeje numrin (prej 1 deri 100) : "
-SMALLER = b"Numri sekret eshte me i vogel"
-BIGGER = b"Numri sekret eshte me i madh"
-WIN = b"Urimeee, e gjeteee!"
-LOSS = b"NA VJEN KEQ, JU E HUMBET LOJEN"
+# The game's texts from the tests' own copy, each without its line end.
+with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "texts.json"), encoding="utf-8") as copy:
+    TEXTS = {name: text if isinstance(text, str) else "%d".join(text) for name, text in json.load(copy)["game"].items()}
+PROMPT, SMALLER, BIGGER, WIN, LOSS = (TEXTS[name].encode("ascii") for name in ("prompt", "smaller", "bigger", "win", "loss"))
+# The chances line, with %d for the number left.
+CHANCES = TEXTS["chances"].encode("ascii")
 # Generous, for a program started through Wine on a loaded machine.
 TIMEOUT = 30
 
@@ -43,9 +45,6 @@ def check(condition, message):
     if not condition:
         raise Failure(message)
 
-
-# The chances line, with %d for the number left.
-CHANCES = b"Ju keni edhe %d shance"
 
 
 def chances(left, nl):

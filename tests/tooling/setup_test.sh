@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
 # makes from the machine's own package sources (the release of
-# tests/debian.sh, with its updates and security suites, --variant=apt, git
+# .ci/debian.sh, with its updates and security suites, --variant=apt, git
 # added and nothing else), a clone of HEAD in it, and the documents'
 # commands typed there as root, in order:
 #   1. the README's play line (apt-get install ...), then `make play`, to
@@ -19,12 +19,12 @@
 # SCRATCH/setup-logs; /proc, /sys, /dev and /dev/pts are
 # mounted in it only while a step runs, and everything is unmounted and
 # removed afterwards, also on failure.
-#   bash tests/setup_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
+#   bash tests/tooling/setup_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
 set -euo pipefail
 last=${1:-6}
-top=$(realpath "$(dirname "$0")/..")
-. "$top/tests/scratch.sh"
-. "$top/tests/debian.sh"
+top=$(realpath "$(dirname "$0")/../..")
+. "$top/.ci/scratch.sh"
+. "$top/.ci/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -1,6 +1,6 @@
 # The one home of the checks' scratch folders, and of what may be removed:
 # sourced by the checks, called by `make clean`, release/packages.sh and
-# tests/signing_test.py. It defines the scratch_* functions below, sets
+# tests/release/signing_test.py. It defines the scratch_* functions below, sets
 # `scratch` and `scratch_mark`, and nothing else; a refusal prints one FAIL
 # line and exits 1.
 #   scratch_refuse FOLDER WHAT   stops unless FOLDER may be made and removed:

@@ -19,10 +19,10 @@
 #   licences of the game and of the code emscripten put in it.
 # The Windows .zip and installer, and the page itself, are checked by their
 # own tests.
-#   bash tests/packages_test.sh DIST
+#   bash tests/release/packages_test.sh DIST
 set -euo pipefail
 dist=$(cd "$1" && pwd)
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The version, moment and UTC day of the release, from their one reader;
 # Debian's tools read the same moment.
@@ -130,9 +130,9 @@ grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")
   fail "the icon is not an SVG"
 
 # A whole game in an empty root: the program alone, so no C library.
-ten_zeros=$(python3 - <<'EOF'
+ten_zeros=$(python3 - "$root/tests/game" <<'EOF'
 import sys
-sys.path.insert(0, "tests")
+sys.path.insert(0, sys.argv[1])
 import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
 EOF
@@ -204,7 +204,7 @@ armv6l_program="$work/armv6l/gjeje-$version-linux-armv6l/bin/gjeje"
 for run in "cortex-a7 $armhf_program" "arm1176 $armv6l_program" "cortex-a7 $armv6l_program"; do
   read -r cpu program <<<"$run"
   for scenario in binary-search ten-zeros stdout-gone terminal; do
-    python3 "$root/tests/player.py" "$scenario" --newline lf -- \
+    python3 "$root/tests/game/player.py" "$scenario" --newline lf -- \
       qemu-arm-static -cpu "$cpu" -L /usr/arm-linux-gnueabihf "$program" ||
       fail "${program#"$work/"} on the $cpu: $scenario"
   done

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Plays the built gjeje against known draws: tests/draw_shim.cpp, preloaded,
+"""Plays the built gjeje against known draws: tests/game/draw_shim.cpp, preloaded,
 stands in for the C library's clock and generator and records their calls.
 Each game must seed once from the clock, draw once, and find its secret at
 rand() % 100 + 1: the first reply, that number, wins at once.

@@ -5,10 +5,10 @@
 # it into a DESTDIR. A file missing from the tarball fails the build or a
 # test; a write into the source tree fails, and is also caught by comparing
 # the tree before and after.
-#   bash tests/distcheck.sh SOURCE.tar.gz [SCRATCH]   (SCRATCH: build-distcheck/,
-#   made and removed by this check alone: see tests/scratch.sh)
+#   bash tests/release/distcheck.sh SOURCE.tar.gz [SCRATCH]   (SCRATCH: build-distcheck/,
+#   made and removed by this check alone: see .ci/scratch.sh)
 set -euo pipefail
-. "$(dirname "$0")/scratch.sh"
+. "$(dirname "$0")/../../.ci/scratch.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -16,7 +16,7 @@ fail() {
 [ -f "$1" ] || fail "no source tarball $1"
 tarball=$(realpath "$1")
 # The read-only mount below is undone with the folder.
-scratch_folder "${2:-$(dirname "$0")/../build-distcheck}"
+scratch_folder "${2:-$(dirname "$0")/../../build-distcheck}"
 mkdir "$scratch/unpacked"
 tar -xzf "$tarball" -C "$scratch/unpacked"
 source=$(echo "$scratch"/unpacked/*)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the amd64 .deb from DIST's Debian source package as Debian's
 # builders do, and compares it with DIST's byte for byte: in a fresh chroot
-# of Debian's release (tests/debian.sh) that mmdebstrap makes from the
+# of Debian's release (.ci/debian.sh) that mmdebstrap makes from the
 # machine's own package sources (--variant=buildd: the essential packages
 # and build-essential), with the
 # Build-Depends alone added by `apt-get build-dep`, `dpkg-buildpackage -b`
@@ -11,11 +11,11 @@
 # The chroot lives in a temporary folder under SCRATCH; mmdebstrap mounts
 # /proc and the rest only while the build runs in it, and unmounts and
 # removes it all afterwards, also on failure.
-#   bash tests/debian_rebuild.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
+#   bash tests/release/debian_rebuild.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/scratch.sh"
-. "$(dirname "$0")/debian.sh"
+. "$(dirname "$0")/../../.ci/scratch.sh"
+. "$(dirname "$0")/../../.ci/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -25,7 +25,7 @@ version=$(sed -n 's/^Version: //p' "$dsc")
 deb="gjeje_${version}_amd64.deb"
 [ -f "$dist/$deb" ] || fail "no $deb in $dist"
 
-scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../build-chroot}")/rebuild"
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/rebuild"
 mkdir -p "$scratch/out"
 
 # The build inside: a clean environment, as a builder's, without the

@@ -5,18 +5,19 @@
 # tried on a throwaway copy of the scripts laid out as a checkout, so that
 # a refusal that fails removes nothing of the real one; every file of the
 # copy and of the folders around it must still be there afterwards.
-#   bash tests/scratch_test.sh
+#   bash tests/tooling/scratch_test.sh
 set -euo pipefail
-here=$(realpath "$(dirname "$0")")
+top=$(realpath "$(dirname "$0")/../..")
 outer=$(mktemp -d)
 trap '{ findmnt -rn -o TARGET | grep "^$outer/" | sort -r | xargs -r -n 1 umount -l || true; }; chmod -R u+w "$outer"
   rm -rf --one-file-system "$outer"' EXIT
 copy=$outer/checkout
 home=$outer/home
-mkdir -p "$copy/tests" "$copy/release" "$home" "$outer/theirs"
-cp "$here/scratch.sh" "$here/distcheck.sh" "$here/signing_test.py" "$copy/tests/"
-cp "$here/../release/packages.sh" "$copy/release/"
-cp "$here/../Makefile" "$copy/"
+mkdir -p "$copy/tests/release" "$copy/release" "$copy/.ci" "$home" "$outer/theirs"
+cp "$top/tests/release/distcheck.sh" "$top/tests/release/signing_test.py" "$copy/tests/release/"
+cp "$top/.ci/scratch.sh" "$copy/.ci/"
+cp "$top/release/packages.sh" "$copy/release/"
+cp "$top/Makefile" "$copy/"
 echo "someone's" >"$outer/theirs/file"
 echo "kept" >"$copy/file" && echo "kept" >"$home/file"
 : >"$outer/x.tar.gz"
@@ -43,10 +44,10 @@ refused() {
   fi
 }
 for folder in . .. / "$home" "$outer/theirs"; do
-  refused "distcheck.sh SCRATCH=$folder" bash tests/distcheck.sh "$outer/x.tar.gz" "$folder"
-  refused "signing_test.py WORK=$folder" python3 tests/signing_test.py "$outer" "$folder"
+  refused "distcheck.sh SCRATCH=$folder" bash tests/release/distcheck.sh "$outer/x.tar.gz" "$folder"
+  refused "signing_test.py WORK=$folder" python3 tests/release/signing_test.py "$outer" "$folder"
   refused "packages.sh DIST=$folder" sh release/packages.sh "$folder"
-  refused "scratch_folder $folder" bash -c '. tests/scratch.sh && scratch_folder "$1"' - "$folder"
+  refused "scratch_folder $folder" bash -c '. .ci/scratch.sh && scratch_folder "$1"' - "$folder"
 done
 
 # What a check may take: a folder of its own, made, marked and removed at
@@ -54,7 +55,7 @@ done
 made=$outer/made
 said=$(cd "$copy" && bash -c 'fail() { echo "its own fail"; }
   trap "echo its own trap" EXIT
-  . tests/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ] && fail' - "$made") ||
+  . .ci/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ] && fail' - "$made") ||
   { echo "FAIL: scratch_folder did not make and mark a new folder"; failures=$((failures + 1)); }
 [ "$said" = "its own fail
 its own trap" ] || { echo "FAIL: scratch.sh took the caller's fail or trap: $said"; failures=$((failures + 1)); }

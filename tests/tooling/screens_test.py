@@ -1,14 +1,16 @@
 """The helpers that start a server stop it on every way out: a display whose
 first answer never comes, and a terminal whose server does not answer,
 leave no Xvfb and no tmux server behind.
-    python3 tests/screens_test.py
+    python3 tests/tooling/screens_test.py
 """
 import os
 import sys
 import tempfile
 
-import player
-import screens
+# The helpers it tests live with the game's tests.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+import player  # noqa: E402
+import screens  # noqa: E402
 
 
 def never(*_args, **_kwargs):

@@ -168,7 +168,7 @@ SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
 # What each scenario runs beyond what every system has (stty), named as in
 # .ci/apt-packages.
 NEEDS = {"menu": ["Xvfb", "xterm", "xdotool"], "shell": ["tmux"], "wait": []}
-NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".ci", "need.sh")
+NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "need.sh")
 
 
 def main():

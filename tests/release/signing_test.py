@@ -33,7 +33,8 @@ import threading
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
+ROOT = os.path.dirname(os.path.dirname(HERE))
+GAME_TESTS = os.path.join(ROOT, "tests", "game")
 SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
 failures = []
 
@@ -240,14 +241,14 @@ def installs_and_plays(msi, unzipped, work, version):
     """The installer's own tests, on the signed .msi in a prefix of its own."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-    server = os.path.join(ROOT, "tests", "wine_server.sh")
+    server = os.path.join(GAME_TESTS, "wine_server.sh")
     run("sh", server, "start", env=env)
     try:
         steps = [
-            [sys.executable, os.path.join(HERE, "msi_test.py"), "install", msi, unzipped, version],
-            [sys.executable, os.path.join(HERE, "player.py"), "ten-zeros", "--newline", "crlf", "--", "wine",
+            [sys.executable, os.path.join(GAME_TESTS, "msi_test.py"), "install", msi, unzipped, version],
+            [sys.executable, os.path.join(GAME_TESTS, "player.py"), "ten-zeros", "--newline", "crlf", "--", "wine",
              os.path.join(env["WINEPREFIX"], "drive_c", "Program Files", "gjeje", "gjeje.exe")],
-            [sys.executable, os.path.join(HERE, "msi_test.py"), "remove", msi],
+            [sys.executable, os.path.join(GAME_TESTS, "msi_test.py"), "remove", msi],
         ]
         for step in steps:
             done = subprocess.run(step, capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL)
@@ -296,11 +297,11 @@ def controls(dist, keys, work, env, version):
 
 
 def scratch(verb, folder):
-    """tests/scratch.sh's scratch_make or scratch_remove on FOLDER: made anew
+    """.ci/scratch.sh's scratch_make or scratch_remove on FOLDER: made anew
     and marked as this check's own, or removed without crossing a mount; a
     refusal ends the test with its FAIL line."""
     done = subprocess.run(["bash", "-c", '. "$1" && scratch_%s "$2"' % verb, "-",
-                           os.path.join(ROOT, "tests", "scratch.sh"), folder], check=False)
+                           os.path.join(ROOT, ".ci", "scratch.sh"), folder], check=False)
     if done.returncode != 0:
         sys.exit(done.returncode)
     return os.path.realpath(folder)

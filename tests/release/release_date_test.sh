@@ -4,9 +4,9 @@
 # manual pages, the AppStream listing and the portable tarball's time
 # stamps all give the UTC day and moment, which is also what Debian's
 # dpkg-parsechangelog reads.
-#   bash tests/release_date_test.sh
+#   bash tests/release/release_date_test.sh
 set -euo pipefail
-top=$(realpath "$(dirname "$0")/..")
+top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }

@@ -3,24 +3,26 @@
 // The whole transcripts of chosen games: a secret, everything the player
 // types, and every byte the game writes. The console program's turn loop is
 // tested against them, and so is the game built for the web, through its
-// own entry (tests/transcripts_dump.cpp hands them to the web's tests).
+// own entry (tests/game/transcripts_dump.cpp hands them to the web's tests).
 
 #include <string>
 #include <vector>
 
+#include "expected_texts.hpp"
+
 namespace transcripts {
 
-// The expected texts, for the suite and the fuzz target alike, are written
-// out here rather than taken from the game's own table, so that a changed
-// byte there shows up as a failure.
-inline const std::string prompt = "Gjeje numrin (prej 1 deri 100) : ";
-inline const std::string smaller = "Numri sekret eshte me i vogel\n";
-inline const std::string bigger = "Numri sekret eshte me i madh\n";
-inline const std::string win = "Urimeee, e gjeteee!\n";
-inline const std::string loss = "NA VJEN KEQ, JU E HUMBET LOJEN\n";
+// The expected texts, for the suite and the fuzz target alike, come from
+// the tests' own copy (tests/texts.json), never from the game's table, so
+// that a changed byte there shows up as a failure.
+inline const std::string prompt = expected::prompt;
+inline const std::string smaller = expected::smaller + "\n";
+inline const std::string bigger = expected::bigger + "\n";
+inline const std::string win = expected::win + "\n";
+inline const std::string loss = expected::loss + "\n";
 // The chances line that announces `left`, and the empty line after it.
 inline std::string chances(int left) {
-  return "Ju keni edhe " + std::to_string(left) + " shance\n\n";
+  return expected::chances_head + std::to_string(left) + expected::chances_tail + "\n\n";
 }
 
 // One wrong turn that leaves `left` chances: prompt, hint, chances line, empty line.

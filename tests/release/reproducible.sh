@@ -2,9 +2,9 @@
 # Proves that the packages are reproducible: builds them twice, in two fresh
 # clones of REPO's HEAD at different paths and at different times, with no
 # SOURCE_DATE_EPOCH set, and compares their sha256 sums.
-#   tests/reproducible.sh [REPO]      (REPO: this checkout by default)
+#   tests/release/reproducible.sh [REPO]      (REPO: this checkout by default)
 set -eu
-repo=$(cd "${1:-$(dirname "$0")/..}" && pwd)
+repo=$(cd "${1:-$(dirname "$0")/../..}" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 unset SOURCE_DATE_EPOCH

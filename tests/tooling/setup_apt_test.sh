@@ -4,9 +4,9 @@
 # failing while its output goes on to the screen, and an install that
 # reports success but leaves a package out. apt-get, dpkg, dpkg-query and id
 # are stand-ins on PATH here, so nothing is installed or changed.
-#   bash tests/setup_apt_test.sh
+#   bash tests/tooling/setup_apt_test.sh
 set -euo pipefail
-top=$(realpath "$(dirname "$0")/..")
+top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 failures=0

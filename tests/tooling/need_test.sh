@@ -3,9 +3,9 @@
 # target checks for has its package in .ci/apt-packages; and, with a table
 # of tools that no machine has, each kind of lookup that fails stops with
 # one line naming what is missing, its package and `sudo make setup`.
-#   bash tests/need_test.sh
+#   bash tests/tooling/need_test.sh
 set -euo pipefail
-top=$(realpath "$(dirname "$0")/..")
+top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 failures=0
@@ -31,8 +31,10 @@ echo "every name the make targets check for has its package in .ci/apt-packages"
 # builds anything, what it builds first included: under make -n, any
 # command printed before that line is one that would have run. Each hidden
 # tool is one that many commands need.
+# python3 and groff are tools that every preset with tests needs to
+# configure: each command that configures one must name them first.
 mkdir "$work/bin"
-for hidden in cmake chromium wine; do
+for hidden in cmake chromium wine python3 groff; do
   find /usr/local/bin /usr/bin /bin -maxdepth 1 \( -type f -o -type l \) ! -name "$hidden" \
     -exec ln -sf -t "$work/bin" {} + 2>/dev/null
   for goal in $goals; do
@@ -41,11 +43,36 @@ for hidden in cmake chromium wine; do
     *"$hidden is missing"*)
       [ "$(wc -l <<<"$said")" = 1 ] || fail "make $goal without $hidden ran something before it stopped: $said"
       ;;
+    *)
+      case "$hidden:$goal" in
+      python3:test-windows | python3:test-arm64 | python3:test-armhf | python3:test-web | groff:test-windows | \
+        groff:test-arm64 | groff:test-armhf)
+        fail "make $goal without $hidden does not stop for it: $said"
+        ;;
+      esac
+      ;;
     esac
   done
   rm -f "$work/bin"/*
 done
 echo "a command without its tool stops with one line, before it builds anything"
+
+# Every step of CI is a make goal of its own, which a maintainer can run
+# alone: each step's command is make and goals of the Makefile.
+while read -r command; do
+  # shellcheck disable=SC2086
+  set -- $command
+  [ "$1" = make ] || fail "a step of .ci/run is not a make goal: $command"
+  shift
+  for word in "$@"; do
+    case $word in
+    *=*) ;;
+    *) grep -qxF -- "$word" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "a step of .ci/run runs make $word, which is no goal" ;;
+    esac
+  done
+done <<<"$(sed -n 's/^step "[^"]*" //p' "$top/.ci/run")"
+[ "$(grep -c '^step "' "$top/.ci/run")" -gt 0 ] || fail ".ci/run has no step"
+echo "every step of CI is a make goal"
 
 # Every package of the table is one that apt can install: apt-cache policy
 # gives each one it knows a block, with a candidate where one is to be had.

@@ -1,0 +1,47 @@
+# The tests' copy of the game's texts, tests/texts.json, as a C++ header for
+# the suite, the fuzz target and the web's transcripts: expected_texts.hpp,
+# written at configure time into the build tree, anew when the file changes.
+# gjeje_expected_texts(TARGET) puts it on TARGET's include path.
+include_guard(GLOBAL)
+
+set(_texts_json "${PROJECT_SOURCE_DIR}/tests/texts.json")
+set(_texts_dir "${PROJECT_BINARY_DIR}/expected-texts")
+set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_texts_json}")
+file(READ "${_texts_json}" _texts)
+
+# A C++ string literal of a text that is plain printable ASCII, as every
+# text of the game is; anything else stops the configure, naming the text.
+function(_expected_literal out name text)
+  if(NOT text MATCHES "^[ -~]*$")
+    message(FATAL_ERROR "tests/texts.json: ${name} holds more than printable ASCII")
+  endif()
+  string(REPLACE "\\" "\\\\" text "${text}")
+  string(REPLACE "\"" "\\\"" text "${text}")
+  set(${out} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+set(_texts_lines "")
+foreach(_name prompt smaller bigger loss win)
+  string(JSON _text GET "${_texts}" game ${_name})
+  _expected_literal(_literal ${_name} "${_text}")
+  string(APPEND _texts_lines "inline const std::string ${_name} = ${_literal};\n")
+endforeach()
+foreach(_piece 0 1)
+  string(JSON _text GET "${_texts}" game chances ${_piece})
+  _expected_literal(_literal "chances ${_piece}" "${_text}")
+  list(APPEND _chances ${_literal})
+endforeach()
+list(GET _chances 0 _chances_head)
+list(GET _chances 1 _chances_tail)
+string(APPEND _texts_lines "inline const std::string chances_head = ${_chances_head};\n")
+string(APPEND _texts_lines "inline const std::string chances_tail = ${_chances_tail};\n")
+file(CONFIGURE OUTPUT "${_texts_dir}/expected_texts.hpp" CONTENT "#pragma once
+// Written by CMake from tests/texts.json: each text without its line end.
+#include <string>
+namespace expected {
+@_texts_lines@}  // namespace expected
+" @ONLY)
+
+function(gjeje_expected_texts target)
+  target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/expected-texts")
+endfunction()
