@@ -1,20 +1,8 @@
 #!/usr/bin/env python3
 """Signs a release's files with the publisher's own keys, which come from
-the environment at release time and from nowhere else:
-
-    GJEJE_SIGN_CERT           the code-signing certificate (PEM or DER), with
-                              any intermediate certificates after it
-    GJEJE_SIGN_KEY            its key: a file, or a pkcs11: URI on a token
-    GJEJE_SIGN_PKCS11_MODULE  the token's PKCS#11 module, for a pkcs11: key
-    GJEJE_SIGN_PKCS11_ENGINE  OpenSSL's PKCS#11 engine (default: the one in
-                              OpenSSL's engines folder, libengine-pkcs11-openssl)
-    GJEJE_SIGN_PASS_FILE      a file holding the key's passphrase or the
-                              token's PIN, if it needs one
-    GJEJE_SIGN_TIMESTAMP      an RFC 3161 time-stamp server's URL (optional)
-    GJEJE_GPG_KEY             the OpenPGP key to sign with (an id or a
-                              fingerprint), from the keyring of GNUPGHOME or
-                              the default one; its passphrase from gpg-agent,
-                              or from the file GJEJE_GPG_PASS_FILE
+the environment at release time and from nowhere else: the GJEJE_SIGN_*
+settings for Authenticode and GJEJE_GPG_* for OpenPGP, each named in
+MAINTAINING.md's "Signing".
 
 A secret is never an argument of a command: passphrases and PINs are read
 from their files by the signing tools themselves.

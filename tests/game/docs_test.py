@@ -15,6 +15,9 @@
     docs_test.py news SOURCE_DIR
         NEWS has a heading for each entry of debian/changelog, newest first,
         with its version and its day in UTC, and for no other release.
+    docs_test.py dates SOURCE_DIR
+        No document holds a date but a release's day: dated runs and
+        histories belong to NEWS, commit messages and what a command prints.
 """
 import datetime
 import os
@@ -157,15 +160,36 @@ def debian_check(source):
     return failures, len(names)
 
 
-def news_check(source):
-    """NEWS's releases against the changelog's, as Debian's dpkg-parsechangelog
-    reads every entry of it."""
+def release_days(source):
+    """The UTC day of every entry of debian/changelog, with its version."""
     entries = subprocess.run(["dpkg-parsechangelog", "--all", "--format", "rfc822"], cwd=source, check=True,
                              capture_output=True, text=True).stdout
     versions = re.findall(r"^Version: (.+)$", entries, re.MULTILINE)
     days = [datetime.datetime.fromtimestamp(int(moment), datetime.timezone.utc).strftime("%Y-%m-%d")
             for moment in re.findall(r"^Timestamp: (\d+)$", entries, re.MULTILINE)]
-    wanted = [f"* gjeje {version}, {day}" for version, day in zip(versions, days)]
+    return list(zip(versions, days))
+
+
+# The documents: for players, contributors and maintainers, in any folder.
+DOCUMENTS = (".md", ".txt", ".6.in", "NEWS")
+
+
+def dates_check(source):
+    days = {day for _, day in release_days(source)}
+    names = [name for name in tracked_files(source) if name.endswith(DOCUMENTS) and not name.startswith("fuzz/")]
+    failures = []
+    for name in names:
+        with open(os.path.join(source, name), encoding="utf-8-sig") as document:
+            for number, line in enumerate(document, 1):
+                failures += [f"{name}:{number} holds the date {date}, which is no release's"
+                             for date in re.findall(r"\b\d{4}-\d{2}-\d{2}\b", line) if date not in days]
+    return failures, len(names)
+
+
+def news_check(source):
+    """NEWS's releases against the changelog's, as Debian's dpkg-parsechangelog
+    reads every entry of it."""
+    wanted = [f"* gjeje {version}, {day}" for version, day in release_days(source)]
     with open(os.path.join(source, "NEWS"), encoding="utf-8") as news:
         headings = [line for line in news.read().splitlines() if line.startswith("* ")]
     if headings != wanted:
@@ -173,7 +197,14 @@ def news_check(source):
     return [], len(wanted)
 
 
+USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR | layout SOURCE_DIR | debian SOURCE_DIR | news SOURCE_DIR " \
+        "| dates SOURCE_DIR"
+
+
 def main():
+    counts = {"texts": 4, "layout": 2, "debian": 2, "news": 2, "dates": 2}
+    if len(sys.argv) < 2 or counts.get(sys.argv[1]) != len(sys.argv) - 1:
+        sys.exit(USAGE)
     what, source = sys.argv[1], sys.argv[2]
     if what == "texts":
         failures, count = texts_check(source, *sys.argv[3:5])
@@ -184,6 +215,9 @@ def main():
     elif what == "news":
         failures, count = news_check(source)
         checked = f"{count} releases in NEWS and the changelog"
+    elif what == "dates":
+        failures, count = dates_check(source)
+        checked = f"{count} documents"
     else:
         failures, count = layout_check(source)
         checked = f"{count} files"
