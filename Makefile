@@ -33,7 +33,7 @@ BUILD_TOOLS = g++ cmake ninja
 # manual pages' check.
 PRESET_TEST_TOOLS = python3 groff
 TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
-	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog
+	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog node shellcheck
 
 play: release
 	@./build-release/gjeje
@@ -50,10 +50,12 @@ release:
 
 test:
 	$(call need,$(TEST_TOOLS))
+	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset test
 
 asan:
 	$(call need,$(TEST_TOOLS))
+	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset asan
 
 # What each cross build, the release and its checks need beyond `make test`;
@@ -101,7 +103,7 @@ web:
 	@echo "The page: build-web/site/index.html"
 
 # The web tests' tools come from the committed lockfile.
-NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the web tests' npm \
+NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web:
@@ -118,20 +120,23 @@ portable:
 
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
-# Windows .zip and installer, the web page's .zip and SHA256SUMS. The amd64
-# .deb's build runs the unit tests, with GoogleTest.
+# Windows .zip and installer, the web page's .zip and SHA256SUMS; given
+# DOWNLOAD, the address of the release's files, winget's manifests for the
+# installer there. The amd64 .deb's build runs the unit tests, with
+# GoogleTest.
+DOWNLOAD ?=
 PACKAGES_TOOLS = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
 	dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
 packages:
 	$(call need,$(PACKAGES_TOOLS))
-	sh release/packages.sh --check dist
+	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
-	sh release/packages.sh dist
+	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh dist
 
 # The release that `make packages` left in dist/, checked as a distribution
 # and a downloader would (tests/release/packages_test.sh).
 CHECK_PACKAGES_TOOLS = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
-	qemu-aarch64-static qemu-arm-static unzip
+	qemu-aarch64-static qemu-arm-static unzip msiinfo
 check-packages:
 	$(call need,$(CHECK_PACKAGES_TOOLS))
 	$(if $(wildcard dist/SHA256SUMS),,$(error make check-packages: no release in dist/: run make packages first))

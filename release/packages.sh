@@ -14,11 +14,15 @@
 #   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
 #   gjeje-V-web.zip                the page that plays it in a browser
 #   SHA256SUMS                     the sums of all the others
+#   winget/                        given DOWNLOAD, the address of the
+#                                  release's files: winget's manifests for
+#                                  the installer there (release/winget.py)
 # (`make packages` builds the web page first too.)
 # Given the publisher's signing settings (see release/sign.py), gjeje.exe is
 # signed before it is packed into the .zip and the .msi, the .msi itself
 # after, and SHA256SUMS and the source tarball get detached OpenPGP
-# signatures (.asc, not in SHA256SUMS). Without them the release is unsigned.
+# signatures (.asc, not in SHA256SUMS); a signed release is made only from
+# its version's tag, vVERSION. Without them the release is unsigned.
 # Every time stamp is the date of the release's entry in debian/changelog,
 # which is also what dpkg-buildpackage takes on a builder of Debian's: the
 # same commit gives the same bytes on every route.
@@ -47,7 +51,7 @@ dist=$(realpath -m "$1")
 if [ -d "$dist" ]; then
   for file in "$dist"/* "$dist"/.*; do
     case ${file##*/} in
-    . | .. | '*' | '.*' | gjeje-* | gjeje_* | SHA256SUMS | SHA256SUMS.asc) ;;
+    . | .. | '*' | '.*' | gjeje-* | gjeje_* | SHA256SUMS | SHA256SUMS.asc | winget) ;;
     *) fail "refusing $1 as the release: it holds ${file##*/}, which no release has" ;;
     esac
   done
@@ -63,6 +67,10 @@ logged() {
   }
 }
 
+case ${DOWNLOAD:-https://x/} in
+http://*/ | https://*/) ;;
+*) fail "DOWNLOAD=$DOWNLOAD is not the http(s):// address of the release's files, ending in /" ;;
+esac
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
 signing="  "
@@ -83,12 +91,18 @@ if [ -n "$changed" ]; then
   fi
   echo "make packages: the source tarball holds uncommitted changes, such as $changed" >&2
 fi
-[ $mode != check ] || exit 0
 # The version and the moment of the release, from their one reader.
 set -- $(cmake -P cmake/Version.cmake)
 version=$1
 SOURCE_DATE_EPOCH=$2
 export SOURCE_DATE_EPOCH
+# A signed release is its version's tag: what players verify is what the
+# tag names.
+if [ "$signing" != "  " ] &&
+  [ "$(git rev-parse -q --verify "refs/tags/v$version^{commit}" || true)" != "$(git rev-parse HEAD)" ]; then
+  fail "refusing to sign a release of a commit that is not its version's tag v$version: tag it (git tag -s v$version) and make the release there"
+fi
+[ $mode != check ] || exit 0
 if [ $mode = source ]; then
   rm -rf --one-file-system "$dist"
   mkdir -p "$dist"
@@ -162,5 +176,6 @@ case $signing in
   python3 release/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
+[ -z "${DOWNLOAD:-}" ] || python3 release/winget.py write "$staged" "$DOWNLOAD"
 mkdir -p "$(dirname "$dist")"
 mv "$staged" "$dist"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # make packages' first check, in a throwaway clone with this tree's release
 # scripts committed: a signed release is refused, before anything is built,
-# from a tree where a tracked file differs from HEAD or an untracked file is
-# not ignored, with one line naming it; an unsigned one goes on and says in
-# one line that its source holds uncommitted changes; a commit passes both.
+# from a commit that is not its version's tag, and from a tree where a
+# tracked file differs from HEAD or an untracked file is not ignored, with
+# one line naming it; an unsigned one goes on and says in one line that its
+# source holds uncommitted changes; the tag passes both.
 #   bash tests/release/packages_check_test.sh
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
@@ -42,6 +43,16 @@ check() {
   fi
 }
 
+# A signed release is its version's tag: untagged, or with the tag on
+# another commit, it is refused in one line that names the tag.
+version=$(cd "$clone" && cmake -P cmake/Version.cmake | cut -d' ' -f1)
+for tagged in untagged elsewhere; do
+  [ $tagged = untagged ] || git -C "$clone" tag "v$version" HEAD~1
+  check signed
+  [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "not its version's tag v$version: " <<<"$said" ||
+    fail "a commit $tagged, signed: not refused in one line naming v$version: status $status, said: $said"
+done
+git -C "$clone" tag -f "v$version" HEAD >/dev/null
 check signed
 [ "$status" = 0 ] && [ -z "$said" ] || fail "a commit, signed: status $status, said: $said"
 check unsigned

@@ -10,10 +10,10 @@
 # - each portable tarball's program is static and plays a whole game alone
 #   in an empty root (the ARM ones with qemu-user beside them), and the
 #   tarball carries the C library's licence, copyright and source;
-# - the 32-bit ARM programs play end to end under the processors they are
-#   for: the armhf .deb's on a Raspberry Pi 2's Cortex-A7, the armv6l
-#   tarball's on the first Pi's ARM1176 and on the Cortex-A7; and the
-#   ARM1176 refuses the armhf program's ARMv7 code, as a Pi 1 would;
+# - the 32-bit ARM programs, the armhf .deb's and the armv6l tarball's,
+#   play end to end under every processor they are for: the first
+#   Raspberry Pi's ARM1176 and a Pi 2's Cortex-A7; and the ARM1176 refuses
+#   Debian's armhf code (ARMv7), as a Pi 1 would;
 # - the licence in every package.
 # - the web page's .zip holds the page's folder at its top, and the
 #   licences of the game and of the code emscripten put in it.
@@ -50,7 +50,9 @@ gjeje_${version}_armhf.deb"
 signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
 [ -z "$signatures" ] || [ "$signatures" = "SHA256SUMS.asc
 gjeje-$version.tar.gz.asc" ] || fail "dist/ holds the signatures $signatures"
-files=$(cd "$dist" && LC_ALL=C ls | grep -v '\.asc$')
+# A release made with DOWNLOAD adds winget's manifests, which SHA256SUMS
+# does not list either.
+files=$(cd "$dist" && LC_ALL=C ls | grep -v -e '\.asc$' -e '^winget$')
 [ "$files" = "$expected_files" ] || fail "dist/ holds
 $files
 expected
@@ -93,11 +95,30 @@ for arch in amd64 arm64 armhf; do
   deb="$dist/gjeje_${version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
-  [ "$files" = "$expected_deb" ] || fail "$deb holds
+  expected=$expected_deb
+  # The armhf program's static C library, which lintian is told of.
+  [ "$arch" != armhf ] || expected=$(printf '%s\n' "$expected_deb" ./usr/share/lintian/overrides/gjeje | LC_ALL=C sort)
+  [ "$files" = "$expected" ] || fail "$deb holds
 $files
 expected
-$expected_deb"
+$expected"
   dpkg-deb --extract "$deb" "$work/$arch"
+  grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
+    fail "the $arch copyright file names no licence"
+  if [ "$arch" = armhf ]; then
+    # The armv6l tarball's kind of program: static, at a fixed address with
+    # RELRO, holding the glibc that its Built-Using names, whose licence
+    # the copyright file gives.
+    headers=$(readelf -lhd "$work/$arch/usr/games/gjeje")
+    ! grep -q -E 'INTERP|NEEDED' <<<"$headers" && grep -q 'Type: *EXEC' <<<"$headers" &&
+      grep -q 'GNU_RELRO' <<<"$headers" || fail "the armhf program is not a plain static one with RELRO"
+    built_using="glibc (= $(dpkg-query -W -f='${Built-Using}' libc6-dev-armel-cross | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'))"
+    [ "$(dpkg-deb -f "$deb" Built-Using)" = "$built_using" ] ||
+      fail "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
+    grep -q 'LGPL-2.1' "$work/$arch/usr/share/doc/gjeje/copyright" ||
+      fail "the armhf copyright file does not give the C library's licence"
+    continue
+  fi
   # The stack protector and control-flow protection read "not found" when
   # no function needs a canary and the C runtime is not marked: not failures.
   # hardening-check disassembles with the objdump on PATH: the one for ARM there.
@@ -107,8 +128,6 @@ $expected_deb"
       "$work/$arch-tools/objdump"
   PATH="$work/$arch-tools:$PATH" hardening-check --nostackprotector --nocfprotection \
     "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
-  grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
-    fail "the $arch copyright file names no licence"
 done
 echo "every .deb holds the game, its two pages, its desktop files, copyright and changelog"
 
@@ -197,27 +216,27 @@ echo "every portable tarball carries the C library's licence, copyright and sour
 
 # The 32-bit ARM programs as the Raspberry Pis run them: each plays the
 # games that the other builds' suites play end to end, on a pipe and on a
-# terminal. The .deb's program finds its C and C++ runtimes where the cross
-# compiler has them.
+# terminal, as the first Pi's ARM1176 and as a Pi 2's Cortex-A7.
 armhf_program="$work/armhf/usr/games/gjeje"
 armv6l_program="$work/armv6l/gjeje-$version-linux-armv6l/bin/gjeje"
-for run in "cortex-a7 $armhf_program" "arm1176 $armv6l_program" "cortex-a7 $armv6l_program"; do
-  read -r cpu program <<<"$run"
-  for scenario in binary-search ten-zeros stdout-gone terminal; do
-    python3 "$root/tests/game/player.py" "$scenario" --newline lf -- \
-      qemu-arm-static -cpu "$cpu" -L /usr/arm-linux-gnueabihf "$program" ||
-      fail "${program#"$work/"} on the $cpu: $scenario"
+for program in "$armhf_program" "$armv6l_program"; do
+  for cpu in arm1176 cortex-a7; do
+    for scenario in binary-search ten-zeros stdout-gone terminal; do
+      python3 "$root/tests/game/player.py" "$scenario" --newline lf -- qemu-arm-static -cpu "$cpu" "$program" ||
+        fail "${program#"$work/"} on the $cpu: $scenario"
+    done
   done
 done
-echo "the armhf .deb's program plays on the Cortex-A7, the armv6l tarball's on the ARM1176 and the Cortex-A7"
-# The emulated ARM1176 has no ARMv7 instructions: the armhf program dies of
-# the first one (SIGILL, status 128 + 4), so the armv6l program's games above
-# show that it holds none.
-status=0
-(printf '0\n' | qemu-arm-static -cpu arm1176 -L /usr/arm-linux-gnueabihf "$armhf_program" >/dev/null) 2>/dev/null ||
-  status=$?
-[ $status = 132 ] || fail "the armhf program on the ARM1176 ended with status $status, not with an illegal instruction"
-echo "the ARM1176 refuses the armhf program's ARMv7 code, as a Pi 1 does"
+echo "the armhf .deb's program and the armv6l tarball's play on the ARM1176 and the Cortex-A7"
+# The emulated ARM1176 has no ARMv7 instructions: Debian's armhf code (here
+# its dynamic loader, run as a program) dies of the first one (SIGILL,
+# status 128 + 4), so the games above show that the programs hold none.
+loader=/usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3
+qemu-arm-static -cpu cortex-a7 "$loader" --help >/dev/null 2>&1 || fail "armhf's $loader does not run on the Cortex-A7"
+# Its status through sh, which says nothing of the signal that ended it.
+status=$(sh -c 'qemu-arm-static -cpu arm1176 "$1" --help >/dev/null 2>&1; echo $?' - "$loader")
+[ "$status" = 132 ] || fail "armhf's $loader on the ARM1176 ended with status $status, not with an illegal instruction"
+echo "the ARM1176 refuses Debian's armhf code (ARMv7), as a Pi 1 does"
 
 # The README's route for the x86_64 tarball, word for word, into a
 # throwaway HOME: then a login shell (Debian's ~/.profile) finds the game,
@@ -243,6 +262,18 @@ web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
   fail "the web page's zip holds $web"
 unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
   fail "the web page's zip lacks the C library's notice"
+# winget's manifests: those of dist/, if the release was made with a
+# download address, and those that the release's installer gives at an
+# example address, each against winget's rules and the installer itself.
+if [ -e "$dist/winget" ]; then
+  python3 "$root/release/winget.py" check "$dist/winget" "$dist" || fail "dist/winget/ is not the installer's"
+fi
+python3 "$root/release/winget.py" write "$dist" https://example.org/gjeje/releases/ "$work/winget" >/dev/null &&
+  python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
+grep -q 'InstallerUrl: "https://example.org/gjeje/releases/gjeje-'"$version"'-windows-x86_64.msi"' \
+  "$work/winget/manifests/g/GjejeDevelopers/Gjeje/$version/GjejeDevelopers.Gjeje.installer.yaml" ||
+  fail "winget's installer manifest does not name the installer at its address"
+
 grep -q $'\tLICENSE.txt\t' <<<"$(msiinfo export "$dist/gjeje-$version-windows-x86_64.msi" File)" ||
   fail "no LICENSE.txt in the installer"
 echo "the licence is in every package"

@@ -129,7 +129,9 @@ class CommandLines(threading.Thread):
 
 
 def release_files(dist):
-    return sorted(os.listdir(dist))
+    """The release's files; winget's manifests, a folder, are checked by
+    packages_test.sh against each release's own installer."""
+    return sorted(name for name in os.listdir(dist) if os.path.isfile(os.path.join(dist, name)))
 
 
 def member_bytes(archive, name):
@@ -354,6 +356,25 @@ def settings_refused(env, keys, work):
     print("every setting that names nothing or will not sign is refused before the build, in one line")
 
 
+# The build trees that make packages packs the release from.
+BUILD_TREES = ("build-portable", "build-portable-arm64", "build-portable-armel", "build-windows", "build-web")
+
+
+def tagged_clone(work, version):
+    """HEAD cloned and tagged as its version, since a signed release is made
+    from its version's tag and this tree need not be one: the clone's build
+    trees are this tree's own, so that it packs the very files the unsigned
+    release was packed from."""
+    clone = os.path.join(work, "tagged")
+    run("git", "clone", "-q", "--shared", ROOT, clone)
+    run("git", "-C", clone, "tag", "v" + version)
+    with open(os.path.join(clone, ".git", "info", "exclude"), "a", encoding="utf-8") as exclude:
+        exclude.write("/build-*\n")
+    for tree in BUILD_TREES:
+        os.symlink(os.path.join(ROOT, tree), os.path.join(clone, tree))
+    return clone
+
+
 def main():
     unsigned_dist = os.path.abspath(sys.argv[1])
     work = scratch("make", sys.argv[2])
@@ -368,10 +389,16 @@ def main():
         env, wanted = make_keys(keys)
         settings_refused(env, keys, work)
         dist = os.path.join(work, "dist")
+        tagged = tagged_clone(work, version)
         watch = CommandLines(wanted)
         watch.start()
-        made = subprocess.run(["sh", os.path.join(ROOT, "release", "packages.sh"), dist], capture_output=True,
-                              text=True, env=env, cwd=ROOT, stdin=subprocess.DEVNULL)
+        # The unsigned release's manifests, if it has them, for the signed installer.
+        winget = os.path.join(unsigned_dist, "winget")
+        env["DOWNLOAD"] = "https://example.org/gjeje/releases/" if os.path.isdir(winget) else ""
+        made = subprocess.run(["sh", os.path.join(tagged, "release", "packages.sh"), dist], capture_output=True,
+                              text=True, env=env, cwd=tagged, stdin=subprocess.DEVNULL)
+        check(os.path.isdir(os.path.join(dist, "winget")) == os.path.isdir(winget),
+              "the signed release has winget's manifests where the unsigned one has none, or the other way")
         watch.stopped.set()
         watch.join()
         if made.returncode != 0:

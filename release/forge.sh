@@ -1,0 +1,116 @@
+#!/bin/sh
+# A release from a pushed version tag, in the two steps of the forge's
+# release workflow (.github/workflows/release.yml), each refusing a TAG
+# that is not v and the release's version before it does anything:
+#   release/forge.sh build TAG DOWNLOAD
+#       the release in dist/, with winget's manifests for the installer at
+#       DOWNLOAD (the address of the release's files), and its checks;
+#       signed when the forge's secrets hold the signing settings (below)
+#   release/forge.sh publish TAG
+#       dist/, once its sums verify, published as the release named for the
+#       version through the forge's client (gh, which takes GH_TOKEN and
+#       GH_REPO from the forge), with NEWS's entry for the version as its
+#       notes and every file of dist/; and the page, unpacked from its zip
+#       into build-pages/site/, for the forge's static pages
+# The forge's secrets reach `build` in the environment, and from there only
+# files in a private folder, removed at the end: never an argument, so
+# that no process list shows them. A hosted runner has no token, so the
+# Authenticode key is a file there too:
+#   GJEJE_SIGN_CERT_PEM      the code-signing certificate and its chain (PEM)
+#   GJEJE_SIGN_KEY_PEM       its key (PEM)
+#   GJEJE_SIGN_PASSPHRASE    the key's passphrase, if it has one
+#   GJEJE_GPG_SECRET_KEY     the OpenPGP secret key, armoured
+#   GJEJE_GPG_PASSPHRASE     its passphrase, if it has one
+# GJEJE_SIGN_TIMESTAMP, a time-stamp server's address, is no secret and
+# passes through as it is.
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+usage() {
+  fail "usage: release/forge.sh build TAG DOWNLOAD | publish TAG"
+}
+
+# The tag must name the version that every file of the release carries.
+version_of() {
+  version=$(cmake -P cmake/Version.cmake | cut -d' ' -f1)
+  [ "$1" = "v$version" ] || fail "the tag $1 is not v$version, the version of debian/changelog's top entry: no release"
+}
+
+# The secrets, each into a file of a private folder, and the settings of
+# release/sign.py naming those files.
+signing_settings() {
+  private=$(mktemp -d)
+  trap 'gpgconf --kill all 2>/dev/null || true; rm -rf --one-file-system "$private"' EXIT
+  umask 077
+  if [ -n "${GJEJE_SIGN_CERT_PEM:-}${GJEJE_SIGN_KEY_PEM:-}" ]; then
+    printf '%s\n' "${GJEJE_SIGN_CERT_PEM:-}" >"$private/cert.pem"
+    printf '%s\n' "${GJEJE_SIGN_KEY_PEM:-}" >"$private/key.pem"
+    export GJEJE_SIGN_CERT="$private/cert.pem" GJEJE_SIGN_KEY="$private/key.pem"
+    if [ -n "${GJEJE_SIGN_PASSPHRASE:-}" ]; then
+      printf '%s' "$GJEJE_SIGN_PASSPHRASE" >"$private/key.pass"
+      export GJEJE_SIGN_PASS_FILE="$private/key.pass"
+    fi
+  fi
+  if [ -n "${GJEJE_GPG_SECRET_KEY:-}" ]; then
+    export GNUPGHOME="$private/gnupg"
+    mkdir "$GNUPGHOME"
+    printf '%s\n' "$GJEJE_GPG_SECRET_KEY" >"$private/gpg.key"
+    gpg --batch --quiet --import "$private/gpg.key" 2>/dev/null || fail "GJEJE_GPG_SECRET_KEY holds no OpenPGP key gpg can import"
+    GJEJE_GPG_KEY=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+    [ -n "$GJEJE_GPG_KEY" ] || fail "GJEJE_GPG_SECRET_KEY holds no secret key"
+    export GJEJE_GPG_KEY
+    if [ -n "${GJEJE_GPG_PASSPHRASE:-}" ]; then
+      printf '%s' "$GJEJE_GPG_PASSPHRASE" >"$private/gpg.pass"
+      export GJEJE_GPG_PASS_FILE="$private/gpg.pass"
+    fi
+  fi
+  umask 022
+  unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
+}
+
+# NEWS's entry for VERSION: the lines after its heading, up to the next.
+news_entry() {
+  awk -v heading="* gjeje $1," '
+    index($0, "* gjeje ") == 1 { inside = index($0, heading) == 1; next }
+    inside { print }' NEWS | sed -e '/./,$!d' | sed -e ':a' -e '/^\n*$/{$d;N;ba' -e '}'
+}
+
+case ${1:-} in
+build)
+  [ $# = 3 ] || usage
+  version_of "$2"
+  case $3 in
+  https://*/) ;;
+  *) fail "the download address $3 is not an https:// address ending in /" ;;
+  esac
+  signing_settings
+  make packages DOWNLOAD="$3"
+  make check-packages
+  make distcheck
+  ;;
+publish)
+  [ $# = 2 ] || usage
+  version_of "$2"
+  [ -f dist/SHA256SUMS ] || fail "no release in dist/"
+  mismatch=$(cd dist && sha256sum --quiet -c SHA256SUMS 2>/dev/null) ||
+    fail "dist/'s files do not match its SHA256SUMS: $(echo "$mismatch" | head -n 1)"
+  notes=$(news_entry "$version")
+  [ -n "$notes" ] || fail "NEWS has no entry for $version"
+  mkdir -p build-pages
+  printf '%s\n' "$notes" >build-pages/notes.md
+  # Every file of dist/, winget's manifests included, each by its own name.
+  files=$(find dist -type f | LC_ALL=C sort)
+  # shellcheck disable=SC2086
+  gh release create "$2" --verify-tag --title "gjeje $version" --notes-file build-pages/notes.md -- $files
+  rm -rf --one-file-system build-pages/site
+  python3 -m zipfile -e "dist/gjeje-$version-web.zip" build-pages/site
+  [ -f build-pages/site/index.html ] || fail "the web page's zip holds no index.html at its top"
+  echo "published gjeje $version, and the page in build-pages/site/"
+  ;;
+*) usage ;;
+esac

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# release/forge.sh, the release workflow's two steps, in a throwaway copy
+# of the tree with a stand-in release in dist/ and stand-ins for the
+# forge's client (gh) and for make, which record what they were asked:
+# publishing the right tag gives one release named for the version, with
+# NEWS's entry as its notes, every file of dist/ and the page unpacked for
+# the forge's pages; a tag that is not the version, a dist/ whose sums do
+# not verify and a download address that is not one stop both steps in
+# one line, before anything is built or published.
+#   bash tests/release/forge_test.sh
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf --one-file-system "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+tree=$work/tree
+mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
+cp "$top/release/forge.sh" "$tree/release/"
+cp "$top/cmake/Version.cmake" "$tree/cmake/"
+cp "$top/debian/changelog" "$top/NEWS" "$tree/"
+mv "$tree/changelog" "$tree/debian/"
+version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
+for tool in gh make; do
+  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/%s.args"\n' "$work" "$tool" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
+# The stand-in make also keeps, at its first call, the signing settings it
+# was given and the files they name.
+cat >>"$work/bin/make" <<EOF
+[ -e "$work/make.env" ] && exit 0
+env | grep '^GJEJE_' | sort >"$work/make.env"
+for name in GJEJE_SIGN_CERT GJEJE_SIGN_KEY GJEJE_SIGN_PASS_FILE GJEJE_GPG_PASS_FILE; do
+  eval "file=\\\${\$name:-}"
+  [ -z "\$file" ] || cp "\$file" "$work/\$name.given"
+done
+EOF
+
+# The stand-in release: a file, the page's zip and a winget manifest.
+dist=$tree/dist
+mkdir -p "$dist/winget/manifests"
+echo "a package" >"$dist/gjeje_${version}_amd64.deb"
+python3 - "$dist/gjeje-$version-web.zip" <<'EOF'
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w") as page:
+    page.writestr("index.html", "<!doctype html><title>gjeje</title>\n")
+EOF
+echo "a manifest" >"$dist/winget/manifests/GjejeDevelopers.Gjeje.yaml"
+(cd "$dist" && sha256sum -- gjeje* >SHA256SUMS)
+
+# forge STEP ARGS...: the step in the copy, its words in $said, its
+# status in $status.
+forge() {
+  rm -f "$work"/*.args
+  status=0
+  said=$(cd "$tree" && PATH=$work/bin:$PATH sh release/forge.sh "$@" 2>&1) || status=$?
+}
+
+forge publish "v$version"
+[ "$status" = 0 ] || fail "publish v$version: status $status: $said"
+# NEWS's entry, read here on its own: the lines between its heading and
+# the next, without the blank lines around them.
+notes=$(python3 - "$tree/NEWS" "$version" <<'EOF'
+import sys
+entries = open(sys.argv[1], encoding="utf-8").read().split("\n* gjeje ")
+entry = next(part for part in entries if part.startswith(sys.argv[2] + ","))
+print(entry.split("\n", 1)[1].strip("\n"))
+EOF
+)
+expected="release
+create
+v$version
+--verify-tag
+--title
+gjeje $version
+--notes-file
+build-pages/notes.md
+--
+dist/SHA256SUMS
+dist/gjeje-$version-web.zip
+dist/gjeje_${version}_amd64.deb
+dist/winget/manifests/GjejeDevelopers.Gjeje.yaml"
+[ "$(cat "$work/gh.args" 2>/dev/null)" = "$expected" ] ||
+  fail "publish asked gh for: $(cat "$work/gh.args" 2>/dev/null), not: $expected"
+[ "$(cat "$tree/build-pages/notes.md")" = "$notes" ] || fail "the release's notes are not NEWS's entry for $version"
+grep -q '<title>gjeje</title>' "$tree/build-pages/site/index.html" || fail "the page is not laid out for the pages"
+echo "publish v$version: one release named for it, with NEWS's entry, every file of dist/, and the page"
+
+# The forge's secrets, as the release workflow hands them over: a
+# certificate and key, a passphrase, and a throwaway OpenPGP key. make is
+# given files that hold them and the OpenPGP key's fingerprint, never the
+# secrets themselves, and the files are gone afterwards.
+export GNUPGHOME=$work/gnupg
+mkdir -m 700 "$GNUPGHOME"
+gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <forge@gjeje.invalid>" ed25519 sign 1d 2>/dev/null
+fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
+gpg_key=$(gpg --batch --armor --export-secret-keys "$fingerprint")
+gpgconf --kill all
+rm -f "$work"/*.args "$work"/*.given "$work/make.env"
+status=0
+said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" \
+  GJEJE_SIGN_PASSPHRASE="a passphrase" GJEJE_GPG_SECRET_KEY="$gpg_key" GJEJE_GPG_PASSPHRASE="" \
+  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" https://example.org/r/ 2>&1) ||
+  status=$?
+[ "$status" = 0 ] || fail "build v$version with the secrets: status $status: $said"
+[ "$(head -n 2 "$work/make.args")" = "packages
+DOWNLOAD=https://example.org/r/" ] || fail "build asked make for: $(cat "$work/make.args")"
+[ "$(sed -n 3p "$work/make.args")" = check-packages ] && [ "$(sed -n 4p "$work/make.args")" = distcheck ] ||
+  fail "build did not check the release: $(cat "$work/make.args")"
+[ "$(cat "$work/GJEJE_SIGN_CERT.given")" = "a certificate" ] && [ "$(cat "$work/GJEJE_SIGN_KEY.given")" = "a key" ] &&
+  [ "$(cat "$work/GJEJE_SIGN_PASS_FILE.given")" = "a passphrase" ] || fail "make was not given the secrets' files"
+grep -qx "GJEJE_GPG_KEY=$fingerprint" "$work/make.env" || fail "make was not given the OpenPGP key: $(cat "$work/make.env")"
+grep -qx "GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/" "$work/make.env" || fail "make was not given the time-stamp server"
+! grep -q -e '_PEM=' -e 'PASSPHRASE=' -e 'SECRET_KEY=' "$work/make.env" || fail "make was given a secret itself"
+! grep -q -e "a key" -e "a passphrase" <<<"$said" || fail "build showed a secret: $said"
+folder=$(sed -n 's/^GJEJE_SIGN_CERT=\(.*\)\/cert.pem$/\1/p' "$work/make.env")
+[ -n "$folder" ] && [ ! -e "$folder" ] || fail "the secrets' folder ${folder:-(none)} is still there"
+echo "build v$version: make given files of the secrets and the OpenPGP key, never a secret, and the files removed"
+
+# Refusals: each in one line, before anything is published or built.
+refused() {
+  local what=$1 words=$2
+  shift 2
+  rm -rf "$tree/build-pages"
+  forge "$@"
+  [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q -- "$words" <<<"$said" ||
+    fail "$what: not refused in one line saying $words: status $status, said: $said"
+  [ ! -e "$work/gh.args" ] && [ ! -e "$work/make.args" ] || fail "$what: something was published or built"
+}
+refused "publish of another tag" "the tag v9.9.9 is not v$version" publish v9.9.9
+refused "publish of a tag without v" "the tag $version is not v$version" publish "$version"
+refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 https://example.org/r/
+refused "build for an address that is not one" "is not an https:// address" build "v$version" example.org/r
+refused "an unknown step" "usage: release/forge.sh" frobnicate "v$version"
+echo "changed" >>"$dist/gjeje_${version}_amd64.deb"
+refused "publish of a dist/ whose sums fail" "do not match its SHA256SUMS" publish "v$version"
+echo "a tag that is not the version, a dist/ whose sums fail, an address that is not one: refused"
+
+[ "$failures" = 0 ] || exit 1

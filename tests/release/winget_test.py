@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""release/winget.py on a stand-in release: an installer of a few bytes
+and a stand-in for msiinfo that gives its ProductCode. The manifests it
+writes pass its check, which holds them to winget's rules and to the
+installer; and each kind of fault is named by that check.
+    python3 tests/release/winget_test.py
+"""
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+WINGET = os.path.join(ROOT, "release", "winget.py")
+CODE = "{0C2B7A1E-5D3F-4E6A-9B8C-1F2E3D4C5B6A}"
+ADDRESS = "https://example.org/gjeje/v1.2.3/"
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+        print("FAIL: " + message)
+
+
+def winget(env, *args):
+    done = subprocess.run([sys.executable, WINGET, *args], capture_output=True, text=True, env=env)
+    return done.returncode, done.stdout + done.stderr
+
+
+def main():
+    work = tempfile.mkdtemp(prefix="gjeje-winget-")
+    try:
+        dist = os.path.join(work, "dist")
+        tools = os.path.join(work, "bin")
+        os.makedirs(dist)
+        os.makedirs(tools)
+        msi = os.path.join(dist, "gjeje-1.2.3-windows-x86_64.msi")
+        with open(msi, "wb") as out:
+            out.write(b"an installer")
+        # msiinfo export MSI Property, as msitools prints a table: its
+        # columns, their types, its name, then one row a line.
+        with open(os.path.join(tools, "msiinfo"), "w", encoding="utf-8") as out:
+            out.write('#!/bin/sh\n[ "$1 $3" = "export Property" ] || exit 2\n'
+                      'printf "Property\\tValue\\ns72\\tl0\\nProperty\\tProperty\\nProductName\\tgjeje\\n'
+                      'ProductCode\\t%s\\n" "$GJEJE_PRODUCT_CODE"\n')
+        os.chmod(os.path.join(tools, "msiinfo"), 0o755)
+        env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"], GJEJE_PRODUCT_CODE=CODE)
+
+        status, said = winget(env, "write", dist, ADDRESS)
+        check(status == 0, "write: status %d: %s" % (status, said))
+        folder = os.path.join(dist, "winget", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3")
+        names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
+        check(names == ["GjejeDevelopers.Gjeje.installer.yaml", "GjejeDevelopers.Gjeje.locale.en-US.yaml",
+                        "GjejeDevelopers.Gjeje.locale.sq-AL.yaml", "GjejeDevelopers.Gjeje.yaml"],
+              "write made %s" % names)
+        with open(os.path.join(folder, "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
+            installer = manifest.read()
+        # The installer's own values: its address, the SHA-256 of its bytes,
+        # and the stand-in's code.
+        digest = hashlib.sha256(b"an installer").hexdigest().upper()
+        for line in ('- Architecture: "x64"',
+                     '  InstallerUrl: "https://example.org/gjeje/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"',
+                     '  InstallerSha256: "%s"' % digest, '  ProductCode: "%s"' % CODE, 'Scope: "machine"',
+                     'UpgradeBehavior: "install"', 'ManifestVersion: "1.10.0"'):
+            check(line in installer.splitlines(), "the installer manifest lacks %s" % line)
+        status, said = winget(env, "check", os.path.join(dist, "winget"), dist)
+        check(status == 0, "check of what write wrote: status %d: %s" % (status, said))
+        print("write: the four manifests, with the installer's address, hash and ProductCode; they pass the check")
+
+        # Each fault, made in a copy of the manifests, and the words that
+        # name it.
+        def broken(name, change):
+            copy = os.path.join(work, "broken")
+            shutil.rmtree(copy, ignore_errors=True)
+            shutil.copytree(os.path.join(dist, "winget"), copy)
+            path = os.path.join(copy, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3", name)
+            with open(path, encoding="utf-8") as manifest:
+                text = manifest.read()
+            with open(path, "w", encoding="utf-8") as manifest:
+                manifest.write(change(text))
+            return copy
+
+        installer_name = "GjejeDevelopers.Gjeje.installer.yaml"
+        default_name = "GjejeDevelopers.Gjeje.locale.en-US.yaml"
+        cases = [
+            ("a required field left out", default_name, lambda text: re.sub(r"(?m)^License: .*\n", "", text),
+             "no License"),
+            ("a hash that is not the file's", installer_name,
+             lambda text: text.replace(digest, "0" * 64), "InstallerSha256 is not the SHA-256"),
+            ("a hash of another form", installer_name, lambda text: text.replace(digest, digest[:60]),
+             "InstallerSha256 is"),
+            ("another ProductCode", installer_name, lambda text: text.replace(CODE, CODE.replace("0C2B", "0C2C")),
+             "ProductCode is not"),
+            ("an address that is no URL", installer_name, lambda text: text.replace("https://", "ftp://"),
+             "InstallerUrl is"),
+            ("a scope winget does not know", installer_name,
+             lambda text: text.replace('Scope: "machine"', 'Scope: "everyone"'), "Scope is 'everyone'"),
+            ("a version of another form", default_name,
+             lambda text: text.replace('PackageVersion: "1.2.3"', 'PackageVersion: "1:2.3"'), "PackageVersion is"),
+            ("a line of another form", default_name, lambda text: text + "Tags: [game]\n", "a line winget.py"),
+        ]
+        for what, name, change, words in cases:
+            status, said = winget(env, "check", broken(name, change), dist)
+            check(status != 0 and words in said, "%s: not named (%r): status %d: %s" % (what, words, status, said))
+        print("the check names a field left out, a hash, a ProductCode, an address, a value and a line of winget's")
+
+        for address in ("https://example.org/gjeje", "file:///tmp/"):
+            status, said = winget(env, "write", dist, address, os.path.join(work, "refused"))
+            check(status != 0 and "ending in /" in said and not os.path.exists(os.path.join(work, "refused")),
+                  "write to %s: not refused: %s" % (address, said))
+        status, said = winget(env, "frobnicate")
+        check(status != 0 and said.startswith("usage: winget.py "), "an unknown verb: %s" % said)
+        print("write refuses an address that is not http(s):// ending in /; an unknown verb gets the usage")
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

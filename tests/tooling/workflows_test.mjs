@@ -1,0 +1,116 @@
+// The forge's workflows (.github/workflows/), as a forge would run them and
+// as they must stay: each valid against the workflow schema
+// (@action-validator/core); every action pinned by its commit; write
+// access in the release's publishing job alone; no secret or expression
+// inside a command, where it would reach a command line or a log (they go
+// through env: instead); every run: block clean under shellcheck; and
+// every make goal and committed script that a block names there.
+//   node tests/tooling/workflows_test.mjs
+import { spawnSync } from "node:child_process";
+import { existsSync, readdirSync, readFileSync } from "node:fs";
+import { dirname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+import { validateWorkflow } from "@action-validator/core";
+import { parse } from "yaml";
+
+const top = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
+const folder = join(top, ".github", "workflows");
+const failures = [];
+const fail = (message) => {
+  failures.push(message);
+  console.log(`FAIL: ${message}`);
+};
+
+function found(name) {
+  const lookup = spawnSync("sh", [join(top, ".ci", "need.sh"), "the workflows' test", name], { encoding: "utf8" });
+  if (lookup.status !== 0) {
+    console.log(lookup.stderr.trim() || `.ci/need.sh could not look for ${name}`);
+    process.exit(1);
+  }
+  return lookup.stdout.trim();
+}
+const shellcheck = found("shellcheck");
+
+// Every goal of the Makefile, from make's own database.
+const database = spawnSync("make", ["-pq", "-C", top, "--no-print-directory", ".gjeje-no-such-goal"], {
+  encoding: "utf8",
+});
+const goals = new Set(
+  database.stdout
+    .split("\n")
+    .filter((line) => line.startsWith(".PHONY: "))
+    .flatMap((line) => line.slice(8).split(/\s+/)),
+);
+if (goals.size === 0) {
+  fail("make's database lists no goals");
+}
+
+const PINNED = /^[\w.-]+\/[\w./-]+@[0-9a-f]{40}$/;
+const writers = [];
+const files = readdirSync(folder).filter((name) => /\.ya?ml$/.test(name));
+if (!files.includes("ci.yml") || !files.includes("release.yml")) {
+  fail(`the workflows are ${files.join(", ")}: no ci.yml and release.yml`);
+}
+for (const file of files) {
+  const text = readFileSync(join(folder, file), "utf8");
+  const { errors } = validateWorkflow(text);
+  for (const error of errors) {
+    fail(`${file}: ${error.path}: ${error.detail ?? error.title}`);
+  }
+  const workflow = parse(text);
+  const granted = (permissions) =>
+    permissions === "write-all" ||
+    (typeof permissions === "object" && Object.values(permissions ?? {}).some((access) => access === "write"));
+  if (workflow.permissions === undefined || granted(workflow.permissions)) {
+    fail(`${file}: the workflow's own permissions are not set, or write`);
+  }
+  for (const [name, job] of Object.entries(workflow.jobs ?? {})) {
+    if (granted(job.permissions)) {
+      writers.push(`${file}:${name}`);
+    }
+    for (const [index, step] of (job.steps ?? []).entries()) {
+      const where = `${file}: ${name}, step ${index + 1} (${step.name ?? step.uses ?? "run"})`;
+      if (step.uses !== undefined) {
+        if (!PINNED.test(step.uses)) {
+          fail(`${where}: ${step.uses} is not pinned by its commit`);
+        }
+        if (step.uses.startsWith("actions/checkout@") && step.with?.["persist-credentials"] !== false) {
+          fail(`${where}: the checkout keeps its token in the clone`);
+        }
+        if (JSON.stringify(step.with ?? {}).includes("secrets.")) {
+          fail(`${where}: a secret given to an action other than through env:`);
+        }
+      }
+      if (step.run === undefined) {
+        continue;
+      }
+      if (step.run.includes("${{")) {
+        fail(`${where}: an expression inside the command, not through env:`);
+      }
+      const checked = spawnSync(shellcheck, ["--shell=bash", "--format=gcc", "-"], { input: step.run, encoding: "utf8" });
+      if (checked.status !== 0) {
+        fail(`${where}: shellcheck: ${checked.stdout.trim() || checked.stderr.trim()}`);
+      }
+      for (const command of step.run.split(/&&|\|\||;|\n/).map((part) => part.trim().split(/\s+/))) {
+        if (command[0] === "make") {
+          for (const goal of command.slice(1).filter((word) => !word.includes("=") && !word.startsWith("-"))) {
+            if (!goals.has(goal)) {
+              fail(`${where}: make ${goal}, which the Makefile has no goal for`);
+            }
+          }
+        } else if (["sh", "bash", "python3", "node"].includes(command[0]) && !existsSync(join(top, command[1]))) {
+          fail(`${where}: ${command.join(" ")}, whose script is not in the tree`);
+        }
+      }
+    }
+  }
+}
+if (writers.length !== 1 || !writers[0].startsWith("release.yml:")) {
+  fail(`write access goes to ${JSON.stringify(writers)}, not to the release's one publishing job`);
+}
+
+if (failures.length > 0) {
+  console.log(`${failures.length} failed`);
+  process.exit(1);
+}
+console.log(`ok: ${files.join(", ")}: valid, pinned, written to by the release alone, and clean under shellcheck`);
