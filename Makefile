@@ -223,14 +223,20 @@ format-check:
 
 # Every C++ file that `make format` formats; the headers through the files
 # that include them. clang-tidy's own counts go to build-tidy/clang-tidy.log.
+# The tests' texts header, for the one test source that only the web build
+# compiles (the transcripts' dump), which clang-tidy reads with the flags of
+# its neighbours.
+TIDY_ARGS := --extra-arg=-I$(CURDIR)/build-tidy/expected-texts
 EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
+# The tidy preset configures the tests too, so it needs their tools.
 tidy:
-	$(call need,$(BUILD_TOOLS) clang-tidy emcc)
+	$(call need,$(TEST_TOOLS) clang-tidy emcc)
+	$(NEED_NPM_TOOLS)
 	cmake --preset tidy >/dev/null
 	cmake --preset web >/dev/null
-	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
+	@clang-tidy -p build-tidy --quiet $(TIDY_ARGS) $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
 		|| { cat build-tidy/clang-tidy.log; exit 1; }
 	@clang-tidy -p build-web --quiet $(EM_TIDY_ARGS) $(WEB_SOURCES) 2>build-web/clang-tidy.log \
 		|| { cat build-web/clang-tidy.log; exit 1; }

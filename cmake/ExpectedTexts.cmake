@@ -20,11 +20,17 @@ function(_expected_literal out name text)
   set(${out} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
+# The prompt alone, each line with its line end, and the chances line's
+# two pieces around the number.
 set(_texts_lines "")
 foreach(_name prompt smaller bigger loss win)
   string(JSON _text GET "${_texts}" game ${_name})
   _expected_literal(_literal ${_name} "${_text}")
-  string(APPEND _texts_lines "inline const std::string ${_name} = ${_literal};\n")
+  if(NOT _name STREQUAL "prompt")
+    string(REGEX REPLACE "\"$" "\\\\n\"" _literal "${_literal}")
+    string(APPEND _name "_line")
+  endif()
+  string(APPEND _texts_lines "inline constexpr const char* ${_name} = ${_literal};\n")
 endforeach()
 foreach(_piece 0 1)
   string(JSON _text GET "${_texts}" game chances ${_piece})
@@ -33,11 +39,11 @@ foreach(_piece 0 1)
 endforeach()
 list(GET _chances 0 _chances_head)
 list(GET _chances 1 _chances_tail)
-string(APPEND _texts_lines "inline const std::string chances_head = ${_chances_head};\n")
-string(APPEND _texts_lines "inline const std::string chances_tail = ${_chances_tail};\n")
+string(APPEND _texts_lines "inline constexpr const char* chances_head = ${_chances_head};\n")
+string(APPEND _texts_lines "inline constexpr const char* chances_tail = ${_chances_tail};\n")
 file(CONFIGURE OUTPUT "${_texts_dir}/expected_texts.hpp" CONTENT "#pragma once
-// Written by CMake from tests/texts.json: each text without its line end.
-#include <string>
+// Written by CMake from tests/texts.json: the prompt, each line of the
+// game with its line end, and the chances line's pieces.
 namespace expected {
 @_texts_lines@}  // namespace expected
 " @ONLY)

@@ -16,10 +16,10 @@ namespace transcripts {
 // the tests' own copy (tests/texts.json), never from the game's table, so
 // that a changed byte there shows up as a failure.
 inline const std::string prompt = expected::prompt;
-inline const std::string smaller = expected::smaller + "\n";
-inline const std::string bigger = expected::bigger + "\n";
-inline const std::string win = expected::win + "\n";
-inline const std::string loss = expected::loss + "\n";
+inline const std::string smaller = expected::smaller_line;
+inline const std::string bigger = expected::bigger_line;
+inline const std::string win = expected::win_line;
+inline const std::string loss = expected::loss_line;
 // The chances line that announces `left`, and the empty line after it.
 inline std::string chances(int left) {
   return expected::chances_head + std::to_string(left) + expected::chances_tail + "\n\n";

@@ -3,6 +3,7 @@
 // page's module and compare the bytes.
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <string>
 
 #include "transcripts.hpp"
@@ -28,12 +29,17 @@ std::string quoted(const std::string& bytes) {
 }  // namespace
 
 int main() {
-  for (const auto& game : transcripts::games()) {
-    std::printf("{\"name\": %s, \"secret\": %d, \"input\": %s, \"transcript\": %s}\n",
-                quoted(game.name).c_str(),
-                game.secret,
-                quoted(game.input).c_str(),
-                quoted(game.transcript).c_str());
+  try {
+    for (const auto& game : transcripts::games()) {
+      std::printf("{\"name\": %s, \"secret\": %d, \"input\": %s, \"transcript\": %s}\n",
+                  quoted(game.name).c_str(),
+                  game.secret,
+                  quoted(game.input).c_str(),
+                  quoted(game.transcript).c_str());
+    }
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "transcripts_dump: %s\n", error.what());
+    return 1;
   }
   return 0;
 }
