@@ -1,7 +1,8 @@
 # The tests' copy of the game's texts, tests/texts.json, as a C++ header for
 # the suite, the fuzz target and the web's transcripts: expected_texts.hpp,
 # written at configure time into the build tree, anew when the file changes.
-# gjeje_expected_texts(TARGET) puts it on TARGET's include path.
+# gjeje_expected_texts(TARGET) puts it on TARGET's include path. Included
+# from the top, so that every folder below sees its variables.
 include_guard(GLOBAL)
 
 set(_texts_json "${PROJECT_SOURCE_DIR}/tests/texts.json")
@@ -32,15 +33,13 @@ foreach(_name prompt smaller bigger loss win)
   endif()
   string(APPEND _texts_lines "inline constexpr const char* ${_name} = ${_literal};\n")
 endforeach()
-foreach(_piece 0 1)
+set(_piece 0)
+foreach(_name chances_head chances_tail)
   string(JSON _text GET "${_texts}" game chances ${_piece})
-  _expected_literal(_literal "chances ${_piece}" "${_text}")
-  list(APPEND _chances ${_literal})
+  _expected_literal(_literal ${_name} "${_text}")
+  string(APPEND _texts_lines "inline constexpr const char* ${_name} = ${_literal};\n")
+  math(EXPR _piece "${_piece} + 1")
 endforeach()
-list(GET _chances 0 _chances_head)
-list(GET _chances 1 _chances_tail)
-string(APPEND _texts_lines "inline constexpr const char* chances_head = ${_chances_head};\n")
-string(APPEND _texts_lines "inline constexpr const char* chances_tail = ${_chances_tail};\n")
 file(CONFIGURE OUTPUT "${_texts_dir}/expected_texts.hpp" CONTENT "#pragma once
 // Written by CMake from tests/texts.json: the prompt, each line of the
 // game with its line end, and the chances line's pieces.
@@ -49,5 +48,5 @@ namespace expected {
 " @ONLY)
 
 function(gjeje_expected_texts target)
-  target_include_directories(${target} PRIVATE "${PROJECT_BINARY_DIR}/expected-texts")
+  target_include_directories(${target} PRIVATE "${_texts_dir}")
 endfunction()

@@ -49,6 +49,8 @@ else()
     set(GJEJE_LIBC_VERSION ${CMAKE_MATCH_1}${CMAKE_MATCH_2})
     set(GJEJE_PROCESSOR ${CMAKE_SYSTEM_PROCESSOR})
     configure_file(cmake/glibc-notice.txt.in glibc/NOTICE @ONLY)
+    # The same version for the armhf Debian package's Built-Using.
+    file(WRITE "${PROJECT_BINARY_DIR}/glibc/VERSION" "${GJEJE_LIBC_VERSION}\n")
     set(glibc_docs "${PROJECT_BINARY_DIR}/glibc/NOTICE" /usr/share/common-licenses/LGPL-2.1
                    /usr/share/doc/libc6/copyright)
     install(FILES ${glibc_docs} DESTINATION "${CMAKE_INSTALL_DOCDIR}/glibc")

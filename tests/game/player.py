@@ -46,7 +46,6 @@ def check(condition, message):
         raise Failure(message)
 
 
-
 def chances(left, nl):
     return CHANCES % left + nl + nl
 

@@ -82,6 +82,11 @@ tags=$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 
 $tags"
 echo "lintian --pedantic: no tag on the source package and every .deb"
 
+# The glibc version a cross package of Debian's was built from.
+glibc_built_into() {
+  dpkg-query -W -f='${Built-Using}' "$1" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
+}
+
 expected_deb='./usr/games/gjeje
 ./usr/share/applications/gjeje.desktop
 ./usr/share/doc/gjeje/README.md.gz
@@ -112,7 +117,7 @@ $expected"
     headers=$(readelf -lhd "$work/$arch/usr/games/gjeje")
     ! grep -q -E 'INTERP|NEEDED' <<<"$headers" && grep -q 'Type: *EXEC' <<<"$headers" &&
       grep -q 'GNU_RELRO' <<<"$headers" || fail "the armhf program is not a plain static one with RELRO"
-    built_using="glibc (= $(dpkg-query -W -f='${Built-Using}' libc6-dev-armel-cross | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'))"
+    built_using="glibc (= $(glibc_built_into libc6-dev-armel-cross))"
     [ "$(dpkg-deb -f "$deb" Built-Using)" = "$built_using" ] ||
       fail "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
     grep -q 'LGPL-2.1' "$work/$arch/usr/share/doc/gjeje/copyright" ||
@@ -156,10 +161,6 @@ import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
 EOF
 )
-# The glibc version a cross package of Debian's was built from.
-glibc_built_into() {
-  dpkg-query -W -f='${Built-Using}' "$1" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
-}
 for processor in x86_64 aarch64 armv6l; do
   tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
   top="gjeje-$version-linux-$processor"
