@@ -17,14 +17,14 @@ CXX_HEADERS := $(wildcard src/*.hpp tests/game/*.hpp)
 
 # Every tool of every command below, and the web tests' npm tools: as root.
 setup:
-	@sh .ci/setup.sh
+	@sh tools/setup.sh
 
 # Started without a tool it needs, a command stops before it runs anything,
 # with one line: which tool, its package, and that `sudo make setup` brings
-# it. The tools are named as in .ci/apt-packages, which gives their packages.
+# it. The tools are named as in tools/apt-packages, which gives their packages.
 # Each command's check is the first line of its recipe, and whatever it
 # builds first comes after, by $(MAKE).
-need = $(call need_stop,$(shell sh .ci/need.sh "make $(goal)" $(1) 2>&1 >/dev/null))
+need = $(call need_stop,$(shell sh tools/need.sh "make $(goal)" $(1) 2>&1 >/dev/null))
 need_stop = $(if $1,$(error $1))
 # The command as typed: `make play` rather than the release it builds first.
 goal = $(firstword $(MAKECMDGOALS) $@)
@@ -103,7 +103,7 @@ web:
 	@echo "The page: build-web/site/index.html"
 
 # The web tests' tools come from the committed lockfile.
-NEED_NPM_TOOLS = $(if $(shell node .ci/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
+NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
 test-web:
@@ -244,6 +244,6 @@ tidy:
 
 # What a check mounted in its scratch folder and left behind when killed is
 # unmounted first; any other mount below a build tree stops it, and nothing
-# is removed across a mount (.ci/scratch.sh).
+# is removed across a mount (tools/scratch.sh).
 clean:
-	bash -c '. .ci/scratch.sh && scratch_clean "$$@"' - build build-* dist
+	bash -c '. tools/scratch.sh && scratch_clean "$$@"' - build build-* dist

@@ -45,8 +45,8 @@ fail() {
   exit 1
 }
 # DIST is made anew: it must be a folder that may be removed
-# (.ci/scratch.sh), with nothing in it but a release's files.
-bash -c '. "$1/.ci/scratch.sh" && scratch_refuse "$2" "$3"' - "$root" "$1" "the release" || exit 1
+# (tools/scratch.sh), with nothing in it but a release's files.
+bash -c '. "$1/tools/scratch.sh" && scratch_refuse "$2" "$3"' - "$root" "$1" "the release" || exit 1
 dist=$(realpath -m "$1")
 if [ -d "$dist" ]; then
   for file in "$dist"/* "$dist"/.*; do

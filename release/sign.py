@@ -152,8 +152,8 @@ def check():
 
 def need_default_engine():
     """Stops unless OpenSSL's engines folder holds the PKCS#11 engine, by the
-    project's own lookup (.ci/need.sh), which names its package."""
-    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".ci", "need.sh")
+    project's own lookup (tools/need.sh), which names its package."""
+    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "need.sh")
     found = subprocess.run(["sh", need, "sign.py", "engine:pkcs11"], capture_output=True, text=True)
     if found.returncode != 0:
         sys.exit(found.stderr.strip())  # need.sh's line names sign.py already

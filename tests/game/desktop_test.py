@@ -166,9 +166,9 @@ def wait(command):
 
 SCENARIOS = {"menu": menu, "shell": shell, "wait": wait}
 # What each scenario runs beyond what every system has (stty), named as in
-# .ci/apt-packages.
+# tools/apt-packages.
 NEEDS = {"menu": ["Xvfb", "xterm", "xdotool"], "shell": ["tmux"], "wait": []}
-NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", ".ci", "need.sh")
+NEED_SH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "need.sh")
 
 
 def main():

@@ -9,7 +9,7 @@
         CONTRIBUTING.md's layout table has a row for every tracked file, or
         for a folder that holds it, and names no path that does not exist.
     docs_test.py debian SOURCE_DIR
-        The Debian release of .ci/debian.sh is the only one that a file
+        The Debian release of tools/debian.sh is the only one that a file
         names, by its codename or its number; only documents name it, the
         scripts read it from there.
     docs_test.py news SOURCE_DIR
@@ -133,15 +133,15 @@ NAMING_DEBIAN = (".md", ".txt", ".in", "NEWS")
 
 
 def debian_check(source):
-    """Every Debian release a file names is the one of .ci/debian.sh; only
+    """Every Debian release a file names is the one of tools/debian.sh; only
     that file and the documents name it at all."""
-    with open(os.path.join(source, ".ci", "debian.sh"), encoding="utf-8") as home:
+    with open(os.path.join(source, "tools", "debian.sh"), encoding="utf-8") as home:
         values = dict(re.findall(r"^debian_(release|version)=(\S+)$", home.read(), re.MULTILINE))
     if set(values) != {"release", "version"}:
-        return [".ci/debian.sh sets no debian_release or no debian_version"], 0
+        return ["tools/debian.sh sets no debian_release or no debian_version"], 0
     failures = []
     names = [name for name in tracked_files(source)
-             if name not in (".ci/debian.sh", "tests/game/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
+             if name not in ("tools/debian.sh", "tests/game/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
              not name.startswith(("fuzz/corpus/", "debian/changelog"))]
     for name in names:
         try:
@@ -153,7 +153,7 @@ def debian_check(source):
             if codename != values["release"]:
                 failures.append(f"{name} names Debian's {codename}, not {values['release']}")
             elif not name.endswith(NAMING_DEBIAN):
-                failures.append(f"{name} names {codename}, which it should read from .ci/debian.sh")
+                failures.append(f"{name} names {codename}, which it should read from tools/debian.sh")
         failures += [f"{name} names Debian {number}, not {values['version']}"
                      for number in sorted(set(re.findall(r"\bDebian (\d+)(?![\d.])", text)))
                      if number != values["version"]]

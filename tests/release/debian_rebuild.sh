@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Rebuilds the amd64 .deb from DIST's Debian source package as Debian's
 # builders do, and compares it with DIST's byte for byte: in a fresh chroot
-# of Debian's release (.ci/debian.sh) that mmdebstrap makes from the
+# of Debian's release (tools/debian.sh) that mmdebstrap makes from the
 # machine's own package sources (--variant=buildd: the essential packages
 # and build-essential), with the
 # Build-Depends alone added by `apt-get build-dep`, `dpkg-buildpackage -b`
@@ -14,8 +14,8 @@
 #   bash tests/release/debian_rebuild.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/../../.ci/scratch.sh"
-. "$(dirname "$0")/../../.ci/debian.sh"
+. "$(dirname "$0")/../../tools/scratch.sh"
+. "$(dirname "$0")/../../tools/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1

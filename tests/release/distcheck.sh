@@ -6,9 +6,9 @@
 # test; a write into the source tree fails, and is also caught by comparing
 # the tree before and after.
 #   bash tests/release/distcheck.sh SOURCE.tar.gz [SCRATCH]   (SCRATCH: build-distcheck/,
-#   made and removed by this check alone: see .ci/scratch.sh)
+#   made and removed by this check alone: see tools/scratch.sh)
 set -euo pipefail
-. "$(dirname "$0")/../../.ci/scratch.sh"
+. "$(dirname "$0")/../../tools/scratch.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -18,10 +18,10 @@ gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjej
 key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 clone=$work/clone
 git clone -q "$top" "$clone"
-mkdir -p "$clone/release" "$clone/.ci"
+mkdir -p "$clone/release" "$clone/tools"
 cp "$top"/release/*.sh "$top"/release/*.py "$clone/release/"
-cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$top/.ci/apt-packages" "$clone/.ci/"
-cp "$top/.ci/scratch.sh" "$clone/.ci/"
+cp "$top/tools/need.sh" "$top/tools/table.sh" "$top/tools/apt-packages" "$clone/tools/"
+cp "$top/tools/scratch.sh" "$clone/tools/"
 cp "$top/.gitignore" "$clone/"
 git -C "$clone" add -A && git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "this tree's release scripts" || true
 
@@ -84,7 +84,7 @@ check signed
 # clone), and a clone whose index git cannot read.
 unpacked=$work/unpacked
 git -C "$clone" archive --prefix=unpacked/ HEAD | tar -x -C "$work"
-cp -R "$clone/release" "$clone/.ci" "$unpacked/"
+cp -R "$clone/release" "$clone/tools" "$unpacked/"
 cp -R "$unpacked" "$clone/build-test/unpacked"
 broken=$work/broken
 git clone -q "$clone" "$broken"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Debian's install-and-removal tester on DIST's amd64 .deb: piuparts
 # installs it, removes it and purges it in a minimal chroot of Debian's
-# release (.ci/debian.sh; made by mmdebstrap --variant=minbase, as a
+# release (tools/debian.sh; made by mmdebstrap --variant=minbase, as a
 # .tar.gz, from the machine's own package source), and fails on any error,
 # any file left behind or any file it would overwrite.
 #
@@ -11,8 +11,8 @@
 #   bash tests/release/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
-. "$(dirname "$0")/../../.ci/scratch.sh"
-. "$(dirname "$0")/../../.ci/debian.sh"
+. "$(dirname "$0")/../../tools/scratch.sh"
+. "$(dirname "$0")/../../tools/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1

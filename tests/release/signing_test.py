@@ -299,11 +299,11 @@ def controls(dist, keys, work, env, version):
 
 
 def scratch(verb, folder):
-    """.ci/scratch.sh's scratch_make or scratch_remove on FOLDER: made anew
+    """tools/scratch.sh's scratch_make or scratch_remove on FOLDER: made anew
     and marked as this check's own, or removed without crossing a mount; a
     refusal ends the test with its FAIL line."""
     done = subprocess.run(["bash", "-c", '. "$1" && scratch_%s "$2"' % verb, "-",
-                           os.path.join(ROOT, ".ci", "scratch.sh"), folder], check=False)
+                           os.path.join(ROOT, "tools", "scratch.sh"), folder], check=False)
     if done.returncode != 0:
         sys.exit(done.returncode)
     return os.path.realpath(folder)

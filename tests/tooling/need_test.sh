@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The tools' table and its lookups (.ci/need.sh): every name that a make
-# target checks for has its package in .ci/apt-packages; and, with a table
+# The tools' table and its lookups (tools/need.sh): every name that a make
+# target checks for has its package in tools/apt-packages; and, with a table
 # of tools that no machine has, each kind of lookup that fails stops with
 # one line naming what is missing, its package and `sudo make setup`.
 #   bash tests/tooling/need_test.sh
@@ -25,7 +25,7 @@ for goal in $goals; do
   *"has no package"*) fail "make $goal: $(grep 'has no package' <<<"$said")" ;;
   esac
 done
-echo "every name the make targets check for has its package in .ci/apt-packages"
+echo "every name the make targets check for has its package in tools/apt-packages"
 
 # A command whose tool is missing stops with need.sh's one line before it
 # builds anything, what it builds first included: under make -n, any
@@ -76,8 +76,8 @@ echo "every step of CI is a make goal"
 
 # Every package of the table is one that apt can install: apt-cache policy
 # gives each one it knows a block, with a candidate where one is to be had.
-. "$top/.ci/table.sh"
-packages=$(table_packages "$top/.ci/apt-packages")
+. "$top/tools/table.sh"
+packages=$(table_packages "$top/tools/apt-packages")
 # shellcheck disable=SC2086
 candidates=$(apt-cache policy $packages | awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) }
   /^  Candidate: / && $2 != "(none)" { print name }')
@@ -86,9 +86,9 @@ for package in $packages; do
 done
 echo "apt can install every package of the table"
 
-mkdir -p "$work/.ci"
-cp "$top/.ci/need.sh" "$top/.ci/table.sh" "$work/.ci/"
-cat >"$work/.ci/apt-packages" <<'EOF2'
+mkdir -p "$work/tools"
+cp "$top/tools/need.sh" "$top/tools/table.sh" "$work/tools/"
+cat >"$work/tools/apt-packages" <<'EOF2'
 # A comment, then a tool every system has, then names of nothing installed.
 coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
@@ -96,7 +96,7 @@ gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
 gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
 gjeje-none:armel  armel-header:gjeje/no-such.h
 EOF2
-need() { sh "$work/.ci/need.sh" "make play" "$@"; }
+need() { sh "$work/tools/need.sh" "make play" "$@"; }
 while read -r name package shown; do
   expected="make play: $shown is missing (Debian package $package): sudo make setup installs it"
   said=$(need cat "$name" 2>&1 >/dev/null) && fail "need.sh found $name"
@@ -113,7 +113,7 @@ EOF2
 [ "$(need cat cat 2>&1)" = "$(command -v cat; command -v cat)" ] || fail "need.sh does not say where cat is"
 # A name that no line gives a package is a fault of the caller's, even when
 # it is installed.
-expected="make play: need.sh has no package for sh: add it to a line of .ci/apt-packages"
+expected="make play: need.sh has no package for sh: add it to a line of tools/apt-packages"
 said=$(need sh 2>&1 >/dev/null) && fail "need.sh found sh, which has no package"
 [ "$said" = "$expected" ] || fail "a name with no package: $said"
 echo "each kind of lookup that fails says what is missing and its package, in one line"

@@ -13,9 +13,9 @@ trap '{ findmnt -rn -o TARGET | grep "^$outer/" | sort -r | xargs -r -n 1 umount
   rm -rf --one-file-system "$outer"' EXIT
 copy=$outer/checkout
 home=$outer/home
-mkdir -p "$copy/tests/release" "$copy/release" "$copy/.ci" "$home" "$outer/theirs"
+mkdir -p "$copy/tests/release" "$copy/release" "$copy/tools" "$home" "$outer/theirs"
 cp "$top/tests/release/distcheck.sh" "$top/tests/release/signing_test.py" "$copy/tests/release/"
-cp "$top/.ci/scratch.sh" "$copy/.ci/"
+cp "$top/tools/scratch.sh" "$copy/tools/"
 cp "$top/release/packages.sh" "$copy/release/"
 cp "$top/Makefile" "$copy/"
 echo "someone's" >"$outer/theirs/file"
@@ -47,7 +47,7 @@ for folder in . .. / "$home" "$outer/theirs"; do
   refused "distcheck.sh SCRATCH=$folder" bash tests/release/distcheck.sh "$outer/x.tar.gz" "$folder"
   refused "signing_test.py WORK=$folder" python3 tests/release/signing_test.py "$outer" "$folder"
   refused "packages.sh DIST=$folder" sh release/packages.sh "$folder"
-  refused "scratch_folder $folder" bash -c '. .ci/scratch.sh && scratch_folder "$1"' - "$folder"
+  refused "scratch_folder $folder" bash -c '. tools/scratch.sh && scratch_folder "$1"' - "$folder"
 done
 
 # What a check may take: a folder of its own, made, marked and removed at
@@ -55,7 +55,7 @@ done
 made=$outer/made
 said=$(cd "$copy" && bash -c 'fail() { echo "its own fail"; }
   trap "echo its own trap" EXIT
-  . .ci/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ] && fail' - "$made") ||
+  . tools/scratch.sh && scratch_folder "$1" && [ -f "$1/.gjeje-scratch" ] && fail' - "$made") ||
   { echo "FAIL: scratch_folder did not make and mark a new folder"; failures=$((failures + 1)); }
 [ "$said" = "its own fail
 its own trap" ] || { echo "FAIL: scratch.sh took the caller's fail or trap: $said"; failures=$((failures + 1)); }

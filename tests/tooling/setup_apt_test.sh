@@ -40,7 +40,7 @@ chmod +x "$work/bin"/*
 
 while IFS='|' read -r case expected; do
   status=0
-  said=$(cd "$top" && APT=$case PATH="$work/bin:$PATH" sh .ci/setup.sh 2>&1) || status=$?
+  said=$(cd "$top" && APT=$case PATH="$work/bin:$PATH" sh tools/setup.sh 2>&1) || status=$?
   last=$(tail -n 1 <<<"$said")
   if [ "$status" = 0 ]; then
     fail "$case: the set-up passed"

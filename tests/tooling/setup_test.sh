@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
 # makes from the machine's own package sources (the release of
-# .ci/debian.sh, with its updates and security suites, --variant=apt, git
+# tools/debian.sh, with its updates and security suites, --variant=apt, git
 # added and nothing else), a clone of HEAD in it, and the documents'
 # commands typed there as root, in order:
 #   1. the README's play line (apt-get install ...), then `make play`, to
@@ -23,8 +23,8 @@
 set -euo pipefail
 last=${1:-6}
 top=$(realpath "$(dirname "$0")/../..")
-. "$top/.ci/scratch.sh"
-. "$top/.ci/debian.sh"
+. "$top/tools/scratch.sh"
+. "$top/tools/debian.sh"
 fail() {
   echo "FAIL: $*" >&2
   exit 1

@@ -22,9 +22,9 @@ const fail = (message) => {
 };
 
 function found(name) {
-  const lookup = spawnSync("sh", [join(top, ".ci", "need.sh"), "the workflows' test", name], { encoding: "utf8" });
+  const lookup = spawnSync("sh", [join(top, "tools", "need.sh"), "the workflows' test", name], { encoding: "utf8" });
   if (lookup.status !== 0) {
-    console.log(lookup.stderr.trim() || `.ci/need.sh could not look for ${name}`);
+    console.log(lookup.stderr.trim() || `tools/need.sh could not look for ${name}`);
     process.exit(1);
   }
   return lookup.stdout.trim();

@@ -25,13 +25,13 @@ export const CHROMIUM_ARGS = [
   "--disable-sync",
 ];
 
-// Where the program NAME of .ci/apt-packages is on this machine, by the
+// Where the program NAME of tools/apt-packages is on this machine, by the
 // project's own lookup; a failure names its package.
-const NEED_SH = join(dirname(fileURLToPath(import.meta.url)), "..", "..", ".ci", "need.sh");
+const NEED_SH = join(dirname(fileURLToPath(import.meta.url)), "..", "..", "tools", "need.sh");
 export function installed(name) {
   const found = spawnSync("sh", [NEED_SH, "the page's tests", name], { encoding: "utf8" });
   if (found.status !== 0) {
-    throw new Failure(found.stderr.trim() || `.ci/need.sh could not look for ${name}`);
+    throw new Failure(found.stderr.trim() || `tools/need.sh could not look for ${name}`);
   }
   return found.stdout.trim();
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # A contributor's machine made ready for every command, and CI's too (run
 # as root, from the top of a clone; `sudo make setup` runs it):
-#   - every package of .ci/apt-packages, without Recommends, with the
+#   - every package of tools/apt-packages, without Recommends, with the
 #     architectures that its packages name added (arm64, armhf);
 #   - a Node.js (18 or later) with npm: the machine's own if it has one,
 #     Debian's otherwise;
@@ -58,8 +58,8 @@ install() {
 
 # 1. Debian's packages, those of other architectures among them.
 # The first word of each line of the table; Node.js is the next step's.
-. .ci/table.sh
-packages=$(table_packages .ci/apt-packages | grep -vx nodejs)
+. tools/table.sh
+packages=$(table_packages tools/apt-packages | grep -vx nodejs)
 for arch in $(echo "$packages" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     echo "adding the $arch architecture (dpkg --add-architecture $arch)"
@@ -93,7 +93,7 @@ echo "Node.js $node_version, npm $(npm --version)"
 
 # 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
 # every time, so it runs only when node_modules/ is not the lockfile's.
-if node .ci/npm-current.mjs; then
+if node tools/npm-current.mjs; then
   echo "node_modules/ holds package-lock.json's versions"
 else
   # A clone belongs to whoever runs sudo: node_modules/ too.

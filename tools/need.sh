@@ -1,6 +1,6 @@
 #!/bin/sh
 # Finds what a command of the project needs, by the names of the table in
-# .ci/apt-packages, which also gives the Debian package of each.
+# tools/apt-packages, which also gives the Debian package of each.
 #   need.sh WHO NAME...
 # prints where each NAME is, one a line, and exits 0; at the first NAME that
 # is missing, or that no line of the table names, it says so instead in one
@@ -52,7 +52,7 @@ where() {
 missing() {
   what=$(table_package "$table" "$2")
   if [ -z "$what" ]; then
-    echo "$1: need.sh has no package for $2: add it to a line of .ci/apt-packages" >&2
+    echo "$1: need.sh has no package for $2: add it to a line of tools/apt-packages" >&2
   else
     echo "$1: ${2#*:} is missing (Debian package $what): sudo make setup installs it" >&2
   fi

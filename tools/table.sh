@@ -1,5 +1,5 @@
-# The one reader of .ci/apt-packages, sourced by .ci/setup.sh and
-# .ci/need.sh. It defines these two functions and nothing else.
+# The one reader of tools/apt-packages, sourced by tools/setup.sh and
+# tools/need.sh. It defines these two functions and nothing else.
 #   table_packages TABLE        every line's first word, its package
 #   table_package TABLE NAME    the package whose line names NAME, or nothing
 # "#" starts a comment, on a line of its own or after one.
