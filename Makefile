@@ -1,33 +1,46 @@
 # A thin front over CMake's presets, one build tree each (build-PRESET/), so
 # that the plain CMake route in build/ never meets them: each build is one
 # workflow preset of CMakePresets.json (configure, build, and for test-*
-# the tests). `make play` builds the game alone and starts it; `make test`
-# builds and runs the test suite. Warnings are errors under CI
-# (CMakePresets.json, from CI's own setting).
+# the tests). Warnings are errors under CI (CMakePresets.json, from CI's own
+# setting). `make` alone lists the goals: each goal's line is the "## "
+# comment above it, and CONTRIBUTING.md gives each one a row.
 CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
 # The web entry is formatted with the rest; clang-tidy reads it through the
 # web build's compile commands, with emscripten's headers and target.
 WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/game/*.hpp)
 
-.PHONY: setup ci test-setup play release test asan windows test-windows arm64 test-arm64 armhf test-armhf web test-web \
-	portable packages check-packages reproducible \
-	dist test-signing distcheck debian-rebuild piuparts fuzz bench format \
-	format-check tidy clean
+.DEFAULT_GOAL := help
+.PHONY: help setup tools ci newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
+	web test-web portable packages check-packages reproducible dist test-signing distcheck debian-rebuild \
+	piuparts fuzz bench format format-check tidy clean
 
-# Every tool of every command below, and the web tests' npm tools: as root.
+## help: lists the goals, one line each
+help:
+	@sed -n 's/^## \([^:]*\): \(.*\)/\1\t\2/p' Makefile | awk -F '\t' '{ printf "  make %-16s %s\n", $$1, $$2 }'
+
+## setup: installs every tool of every goal (as root); GOALS="A B": only those goals' tools
+GOALS ?=
 setup:
-	@sh tools/setup.sh
+	@GOALS="$(GOALS)" sh tools/setup.sh
 
-# Started without a tool it needs, a command stops before it runs anything,
-# with one line: which tool, its package, and that `sudo make setup` brings
-# it. The tools are named as in tools/apt-packages, which gives their packages.
-# Each command's check is the first line of its recipe, and whatever it
-# builds first comes after, by $(MAKE).
-need = $(call need_stop,$(shell sh tools/need.sh "make $(goal)" $(1) 2>&1 >/dev/null))
+# Each goal's tools, named as in tools/apt-packages, which gives their
+# packages: tools_GOAL. Started without one of them, a goal stops before it
+# runs anything, with one line: which tool, its package, and that `sudo
+# make setup` brings it. Each goal's check is the first line of its
+# recipe, and whatever it builds first comes after, by $(MAKE).
+need = $(call need_stop,$(shell sh tools/need.sh "make $(goal)" $(tools_$@) 2>&1 >/dev/null))
 need_stop = $(if $1,$(error $1))
-# The command as typed: `make play` rather than the release it builds first.
+# The command as typed: `make play` rather than the build it makes first.
 goal = $(firstword $(MAKECMDGOALS) $@)
+
+## tools: the tools that GOALS need, one a line, as tools/apt-packages names them
+tools:
+	$(if $(GOALS),,$(error make tools: name the goals, as in GOALS="test test-web"))
+	$(foreach g,$(GOALS),$(if $(filter $g,$(GOALS_WITH_TOOLS)),,$(error make tools: no goal $g has tools: \
+		the goals are $(sort $(GOALS_WITH_TOOLS)))))
+	@printf '%s\n' $(sort $(foreach g,$(GOALS),$(tools_$g)))
+
 BUILD_TOOLS = g++ cmake ninja
 # What every preset with tests needs to configure: the tests' Python and the
 # manual pages' check.
@@ -35,26 +48,32 @@ PRESET_TEST_TOOLS = python3 groff
 TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
 	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog node shellcheck
 
-play: release
+## play: builds the game (build-release/) and starts a game
+tools_play = $(tools_build)
+play: build
 	@./build-release/gjeje
 
-# The game alone, quietly: the build's output is shown only when it holds a
-# warning or an error.
-release:
-	$(call need,$(BUILD_TOOLS))
+## build: builds the game alone (build-release/), quietly unless the compiler warns
+tools_build = $(BUILD_TOOLS)
+build:
+	$(call need)
 	@echo "Building the game in build-release/ ..."
 	@mkdir -p build-release
 	@cmake --workflow --preset release >build-release/build.log 2>&1 \
 		|| { cat build-release/build.log; exit 1; }
 	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
+## test: the game and its tests (build-test/)
+tools_test = $(TEST_TOOLS)
 test:
-	$(call need,$(TEST_TOOLS))
+	$(call need)
 	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset test
 
+## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+tools_asan = $(TEST_TOOLS)
 asan:
-	$(call need,$(TEST_TOOLS))
+	$(call need)
 	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset asan
 
@@ -64,41 +83,52 @@ asan:
 WINDOWS_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl \
 	msiinfo faketime
 CROSS_CXX_arm64 = aarch64-linux-gnu-g++
-CROSS_CXX_armhf = arm-linux-gnueabihf-g++
 CROSS_CXX_armel = arm-linux-gnueabi-g++
 cross_tools = $(BUILD_TOOLS) $(foreach arch,$1,$(CROSS_CXX_$(arch)) $(arch)-header:sys/types.h)
 WEB_TOOLS = $(BUILD_TOOLS) python3 emcc rsvg-convert
 CHROOT_TOOLS = mmdebstrap dpkg-source
 
-# The Windows console program, cross-built with MinGW-w64, tested under Wine.
+## windows: the Windows console program and its installer, cross-built with MinGW-w64 (build-windows/)
+tools_windows = $(WINDOWS_TOOLS)
 windows:
-	$(call need,$(WINDOWS_TOOLS))
+	$(call need)
 	cmake --workflow --preset windows
 
+## test-windows: the Windows program and its installer, with their tests under Wine
+tools_test-windows = $(WINDOWS_TOOLS) wine tmux Xvfb xdotool
 test-windows:
-	$(call need,$(WINDOWS_TOOLS) wine tmux Xvfb xdotool)
+	$(call need)
 	cmake --workflow --preset test-windows
 
-# The cross-built ARM Linux programs, each with its whole suite under
-# qemu-user: arm64 (64-bit), armhf (32-bit, as a Raspberry Pi 2's
-# Cortex-A7). $(call cross_suite,ARCH,QEMU) makes ARCH and test-ARCH.
+# The cross-built ARM Linux programs, as the players' packages hold them,
+# each with its whole suite under qemu-user: arm64 (64-bit); armhf, the
+# static ARMv6 program built on armel that every 32-bit Raspberry Pi runs,
+# as the first Pi's ARM1176, its games as a Pi 2's Cortex-A7 too. The
+# armhf suite builds GoogleTest from its source with the armel compiler.
+tools_arm64 = $(call cross_tools,arm64) arm64-library:libgtest.a $(PRESET_TEST_TOOLS)
+tools_test-arm64 = $(tools_arm64) qemu-aarch64-static tmux
+tools_armhf = $(call cross_tools,armel) /usr/src/googletest $(PRESET_TEST_TOOLS)
+tools_test-armhf = $(tools_armhf) qemu-arm-static tmux
+## arm64: the game and its tests for 64-bit ARM Linux, cross-built (build-arm64/)
+## test-arm64: the same, with the whole suite under qemu-user
+## armhf: the game and its tests for every 32-bit ARM Linux: static ARMv6, built on armel (build-armhf/)
+## test-armhf: the same, with the whole suite as an ARM1176, and its games as a Cortex-A7 too
 define cross_suite
 $1:
-	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $(PRESET_TEST_TOOLS))
+	$$(call need)
 	cmake --workflow --preset $1
 
 test-$1:
-	$$(call need,$$(call cross_tools,$1) $1-library:libgtest.a $(PRESET_TEST_TOOLS) $2 tmux)
+	$$(call need)
 	cmake --workflow --preset test-$1
 endef
-$(eval $(call cross_suite,arm64,qemu-aarch64-static))
-$(eval $(call cross_suite,armhf,qemu-arm-static))
+$(eval $(call cross_suite,arm64))
+$(eval $(call cross_suite,armhf))
 
-# The game in a browser: build-web/site/, whose index.html plays it, opened
-# from the folder or served by any static host; then its tests, in node and
-# in Chromium, Firefox and WebKit (their tools: sudo make setup).
+## web: the page (build-web/site/), whose index.html plays the game
+tools_web = $(WEB_TOOLS)
 web:
-	$(call need,$(WEB_TOOLS))
+	$(call need)
 	cmake --workflow --preset web
 	@echo "The page: build-web/site/index.html"
 
@@ -106,16 +136,18 @@ web:
 NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
+## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca
+tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
+	xdotool orca libexec:at-spi-bus-launcher dbus-run-session
 test-web:
-	$(call need,$(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
-		xdotool orca libexec:at-spi-bus-launcher dbus-run-session)
+	$(call need)
 	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset test-web
 
-# The static programs of the portable Linux tarballs: x86_64, aarch64, and
-# armv6l, built on armel, for every 32-bit ARM.
+## portable: the static programs of the portable Linux tarballs: x86_64, aarch64, armv6l
+tools_portable = $(call cross_tools,arm64 armel)
 portable:
-	$(call need,$(call cross_tools,arm64 armel))
+	$(call need)
 	for preset in portable portable-arm64 portable-armel; do cmake --workflow --preset $$preset || exit 1; done
 
 # The whole release in dist/: the source tarball, the Debian source package
@@ -123,43 +155,46 @@ portable:
 # Windows .zip and installer, the web page's .zip and SHA256SUMS; given
 # DOWNLOAD, the address of the release's files, winget's manifests for the
 # installer there. The amd64 .deb's build runs the unit tests, with
-# GoogleTest.
+# GoogleTest; the armhf .deb's is armel's program, packed with armhf's
+# binary tools.
+## packages: the whole release in dist/; DOWNLOAD=ADDRESS: winget's manifests for the installer there
 DOWNLOAD ?=
-PACKAGES_TOOLS = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armhf armel) $(WEB_TOOLS) dpkg-buildpackage dh \
-	dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
+tools_packages = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armel) $(WEB_TOOLS) arm-linux-gnueabihf-strip \
+	dpkg-buildpackage dh dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
 packages:
-	$(call need,$(PACKAGES_TOOLS))
+	$(call need)
 	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
 	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh dist
 
-# The release that `make packages` left in dist/, checked as a distribution
-# and a downloader would (tests/release/packages_test.sh).
-CHECK_PACKAGES_TOOLS = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
-	qemu-aarch64-static qemu-arm-static unzip msiinfo
+## check-packages: after make packages, the release's files checked as a distribution and a downloader would
+tools_check-packages = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
+	qemu-aarch64-static qemu-arm-static /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3 unzip msiinfo
 check-packages:
-	$(call need,$(CHECK_PACKAGES_TOOLS))
+	$(call need)
 	$(if $(wildcard dist/SHA256SUMS),,$(error make check-packages: no release in dist/: run make packages first))
 	bash tests/release/packages_test.sh dist
 
-# Two fresh clones at two paths, two releases, compared byte for byte.
+## reproducible: two fresh clones at two paths, two releases, compared byte for byte
+tools_reproducible = $(tools_packages) git
 reproducible:
-	$(call need,$(PACKAGES_TOOLS) git)
+	$(call need)
 	sh tests/release/reproducible.sh
 
-# The source tarball alone, dist/gjeje-VERSION.tar.gz, in a dist/ made anew:
-# every file git tracks, the same bytes as the release's.
+## dist: the source tarball alone, every file git tracks, in a dist/ made anew
+tools_dist = cmake python3 git
 dist:
-	$(call need,cmake python3 git)
+	$(call need)
 	sh release/packages.sh --source dist
 
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
-SIGNING_TOOLS = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so openssl engine:pkcs11 gpg p11tool certtool \
-	msidump msiextract wine
+## test-signing: after make packages, the release signed with throwaway keys and verified
+tools_test-signing = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so openssl engine:pkcs11 gpg p11tool \
+	certtool msidump msiextract wine git $(tools_packages)
 test-signing:
-	$(call need,$(SIGNING_TOOLS))
+	$(call need)
 	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
 	python3 tests/release/signing_test.py dist build-signing
 
@@ -169,81 +204,109 @@ test-signing:
 # from the .dsc in a clean Debian chroot, equal byte for byte, and piuparts
 # installing and purging it. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
+## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree
+tools_distcheck = $(TEST_TOOLS)
 distcheck:
-	$(call need,$(TEST_TOOLS))
+	$(call need)
 	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make dist first))
 	bash tests/release/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
+## debian-rebuild: after make packages, the amd64 .deb rebuilt in a clean chroot, byte for byte (root)
+tools_debian-rebuild = $(CHROOT_TOOLS)
 debian-rebuild:
-	$(call need,$(CHROOT_TOOLS))
+	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
-# Everything CI runs, in its order (.ci/run).
-ci:
-	bash .ci/run
+## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line in a chroot (root)
+tools_piuparts = $(CHROOT_TOOLS) piuparts
+piuparts:
+	$(call need)
+	bash tests/release/piuparts.sh dist
 
-# A newcomer's set-up on a stock Debian 12, step by step in a chroot
-# (tests/tooling/setup_test.sh); LAST_STEP=3 stops before the set-up itself, and
-# COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
+## ci: everything CI runs (.ci/run), its steps side by side; STEPS="A B": only those steps
+STEPS ?=
+ci:
+	bash .ci/run $(STEPS)
+
+# A newcomer's first hour on a stock Debian 12, step by step in a chroot
+# (tests/tooling/newcomer_test.sh); LAST_STEP=3 stops before the set-up
+# itself, and COMMANDS are the make goals played after it (COMMANDS=ci:
+# all of CI's).
+## newcomer: a newcomer's first hour in a chroot of a stock Debian 12 (root); LAST_STEP, COMMANDS
 LAST_STEP ?= 6
 COMMANDS ?= test test-web test-windows
-test-setup:
-	$(call need,$(CHROOT_TOOLS) git)
-	COMMANDS="$(COMMANDS)" bash tests/tooling/setup_test.sh $(LAST_STEP)
-
-piuparts:
-	$(call need,$(CHROOT_TOOLS) piuparts)
-	bash tests/release/piuparts.sh dist
+tools_newcomer = $(CHROOT_TOOLS) git
+newcomer:
+	$(call need)
+	COMMANDS="$(COMMANDS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
+## fuzz: the fuzz target for FUZZ_SECONDS (60) from fuzz/corpus/ (build-fuzz/)
 FUZZ_SECONDS ?= 60
+tools_fuzz = cmake ninja clang++ clang-runtime:libclang_rt.fuzzer
 fuzz:
-	$(call need,cmake ninja clang++)
+	$(call need)
 	cmake --workflow --preset fuzz
 	sh fuzz/run.sh build-fuzz/gjeje_fuzz $(FUZZ_SECONDS)
 
-# Every benchmark, as one table (needs hyperfine, Google Benchmark, and for
-# the page Chromium and puppeteer-core; for Wine, the Windows program).
+# Every benchmark, as one table: for the page Chromium and puppeteer-core;
+# for Wine, the Windows program.
+## bench: every benchmark, as one table (build-bench/)
+tools_bench = $(WEB_TOOLS) $(WINDOWS_TOOLS) hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium \
+	node wine
 bench:
-	$(call need,$(WEB_TOOLS) $(WINDOWS_TOOLS) hyperfine /usr/bin/time header:benchmark/benchmark.h python3 \
-		chromium node)
+	$(call need)
 	$(NEED_NPM_TOOLS)
 	@$(MAKE) --no-print-directory web windows
 	cmake --workflow --preset bench
 	python3 bench/run.py build-bench build-web/site
 
+## format: clang-format on every C++ file
+tools_format = clang-format
 format:
-	$(call need,clang-format)
+	$(call need)
 	clang-format -i $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
+## format-check: the check that every C++ file is formatted
+tools_format-check = clang-format
 format-check:
-	$(call need,clang-format)
+	$(call need)
 	clang-format --dry-run -Werror $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 # Every C++ file that `make format` formats; the headers through the files
 # that include them. clang-tidy's own counts go to build-tidy/clang-tidy.log.
 # The tests' texts header, for the one test source that only the web build
 # compiles (the transcripts' dump), which clang-tidy reads with the flags of
-# its neighbours.
+# its neighbours. The web build's compile commands come from a tree of
+# tidy's own, so that it never reconfigures the page's.
 TIDY_ARGS := --extra-arg=-I$(CURDIR)/build-tidy/expected-texts
 EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
 # The tidy preset configures the tests too, so it needs their tools.
+## tidy: clang-tidy on every C++ file
+tools_tidy = $(TEST_TOOLS) clang-tidy emcc rsvg-convert
 tidy:
-	$(call need,$(TEST_TOOLS) clang-tidy emcc)
+	$(call need)
 	$(NEED_NPM_TOOLS)
 	cmake --preset tidy >/dev/null
-	cmake --preset web >/dev/null
+	cmake --preset web -B build-tidy-web >/dev/null
 	@clang-tidy -p build-tidy --quiet $(TIDY_ARGS) $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
 		|| { cat build-tidy/clang-tidy.log; exit 1; }
-	@clang-tidy -p build-web --quiet $(EM_TIDY_ARGS) $(WEB_SOURCES) 2>build-web/clang-tidy.log \
-		|| { cat build-web/clang-tidy.log; exit 1; }
+	@clang-tidy -p build-tidy-web --quiet $(EM_TIDY_ARGS) $(WEB_SOURCES) 2>build-tidy-web/clang-tidy.log \
+		|| { cat build-tidy-web/clang-tidy.log; exit 1; }
 	@echo "clang-tidy: no warning in $(words $(CXX_SOURCES) $(WEB_SOURCES)) files"
 
 # What a check mounted in its scratch folder and left behind when killed is
 # unmounted first; any other mount below a build tree stops it, and nothing
 # is removed across a mount (tools/scratch.sh).
+## clean: removes every build tree and dist/
 clean:
 	bash -c '. tools/scratch.sh && scratch_clean "$$@"' - build build-* dist
+
+# The goals that have tools of their own; `make ci` runs its steps' goals,
+# and `make setup GOALS=ci` takes all of theirs.
+tools_ci = $(foreach g,$(CI_GOALS),$(tools_$g))
+CI_GOALS = $(filter $(GOALS_WITH_TOOLS),$(shell bash .ci/run --list 2>/dev/null | cut -f2 | tr ' ' '\n' | sort -u))
+GOALS_WITH_TOOLS = $(patsubst tools_%,%,$(filter tools_%,$(.VARIABLES)))

@@ -1,7 +1,8 @@
 #!/bin/sh
 # A release from a pushed version tag, in the two steps of the forge's
 # release workflow (.github/workflows/release.yml), each refusing a TAG
-# that is not v and the release's version before it does anything:
+# that is not v and the release's version, and a placeholder for the
+# maintainer's address, before it does anything:
 #   release/forge.sh build TAG DOWNLOAD
 #       the release in dist/, with winget's manifests for the installer at
 #       DOWNLOAD (the address of the release's files), and its checks;
@@ -73,6 +74,27 @@ signing_settings() {
   unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
 }
 
+# The maintainer's address, as the Debian packages carry it: in
+# debian/control and in the changelog's top entry. One with a placeholder's
+# domain (example.org and the rest of RFC 2606's, .invalid, .test,
+# .localhost) stops the release, naming the file.
+identity_checked() {
+  for file in debian/control debian/changelog; do
+    if [ $file = debian/control ]; then
+      address=$(sed -n 's/^Maintainer: .*<\([^>]*\)>$/\1/p' $file)
+    else
+      address=$(sed -n 's/^ -- .*<\([^>]*\)>  .*$/\1/p' $file | head -n 1)
+    fi
+    [ -n "$address" ] || fail "$file names no maintainer's address"
+    case ${address##*@} in
+    example.com | example.net | example.org | *.example.com | *.example.net | *.example.org | example | *.example | \
+      invalid | *.invalid | test | *.test | localhost | *.localhost)
+      fail "$file gives the maintainer's address as $address, a placeholder: write the maintainer's own there (MAINTAINING.md, The project's identity)"
+      ;;
+    esac
+  done
+}
+
 # NEWS's entry for VERSION: the lines after its heading, up to the next.
 news_entry() {
   awk -v heading="* gjeje $1," '
@@ -84,6 +106,7 @@ case ${1:-} in
 build)
   [ $# = 3 ] || usage
   version_of "$2"
+  identity_checked
   case $3 in
   https://*/) ;;
   *) fail "the download address $3 is not an https:// address ending in /" ;;
@@ -96,6 +119,7 @@ build)
 publish)
   [ $# = 2 ] || usage
   version_of "$2"
+  identity_checked
   [ -f dist/SHA256SUMS ] || fail "no release in dist/"
   mismatch=$(cd dist && sha256sum --quiet -c SHA256SUMS 2>/dev/null) ||
     fail "dist/'s files do not match its SHA256SUMS: $(echo "$mismatch" | head -n 1)"

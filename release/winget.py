@@ -10,9 +10,13 @@ repository, manifests/g/GjejeDevelopers/Gjeje/VERSION/.
     winget.py check FOLDER DIST
         the manifests in FOLDER against winget's published rules for the
         fields they hold (required fields, formats), and against DIST's .msi:
-        its address, its SHA-256 and its ProductCode
+        its address, its SHA-256, its ProductCode, and its Manufacturer,
+        ProductName and ProductVersion, which winget matches an installed
+        game by
 
-The .msi's ProductCode is read from the .msi itself (msiinfo, msitools).
+The .msi's ProductCode, Manufacturer (the Publisher), ProductName (the
+PackageName) and ProductVersion are read from the .msi itself (msiinfo,
+msitools).
 The manifests are written as plain YAML, every value quoted, so that no
 value is read as another type.
 """
@@ -27,7 +31,6 @@ import xml.etree.ElementTree as ET
 
 SCHEMA = "1.10.0"
 IDENTIFIER = "GjejeDevelopers.Gjeje"
-PUBLISHER = "the gjeje developers"
 SCHEMA_URL = "https://aka.ms/winget-manifest.%s.%s.schema.json"
 # Each locale's short description is the software-centre listing's summary
 # in its language.
@@ -88,14 +91,22 @@ def the_msi(dist):
     return found[0]
 
 
-def product_code(msi):
+def msi_property(msi, name):
+    """NAME's value in the .msi's Property table."""
     done = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True, text=True)
     if done.returncode != 0:
         fail("msiinfo cannot read %s: %s" % (msi, done.stderr.strip()))
-    codes = re.findall(r"^ProductCode\t(\{[0-9A-F-]{36}\})\r?$", done.stdout, re.MULTILINE)
-    if len(codes) != 1:
-        fail("%s has no ProductCode in its Property table" % msi)
-    return codes[0]
+    values = re.findall(r"^%s\t(.+?)\r?$" % re.escape(name), done.stdout, re.MULTILINE)
+    if len(values) != 1:
+        fail("%s has no %s in its Property table" % (msi, name))
+    return values[0]
+
+
+def product_code(msi):
+    code = msi_property(msi, "ProductCode")
+    if not re.fullmatch(r"\{[0-9A-F-]{36}\}", code):
+        fail("%s's ProductCode %s is not a GUID" % (msi, code))
+    return code
 
 
 def sha256(path):
@@ -124,7 +135,8 @@ def manifests(dist, address):
     }
     for locale, description in summaries().items():
         kind = "defaultLocale" if locale == "en-US" else "locale"
-        fields = common + [("PackageLocale", locale), ("Publisher", PUBLISHER), ("PackageName", "gjeje"),
+        fields = common + [("PackageLocale", locale), ("Publisher", msi_property(msi, "Manufacturer")),
+                           ("PackageName", msi_property(msi, "ProductName")),
                            ("License", "MIT"), ("Copyright", "Copyright (c) the gjeje developers"),
                            ("ShortDescription", description), ("ManifestType", kind)]
         sets["%s.locale.%s.yaml" % (IDENTIFIER, locale)] = fields
@@ -251,6 +263,12 @@ def check(root, dist):
                 faults.append("%s: InstallerUrl is not an address of %s" % (name, os.path.basename(msi)))
         if fields.get("PackageVersion") != version or fields.get("PackageIdentifier") != IDENTIFIER:
             faults.append("%s: not %s %s" % (name, IDENTIFIER, version))
+        # What winget matches an installed game by: the installer's own.
+        for key, msi_name in (("Publisher", "Manufacturer"), ("PackageName", "ProductName")):
+            if key in fields and fields[key] != msi_property(msi, msi_name):
+                faults.append("%s: %s is not %s's %s" % (name, key, os.path.basename(msi), msi_name))
+        if fields.get("PackageVersion") != msi_property(msi, "ProductVersion"):
+            faults.append("%s: PackageVersion is not %s's ProductVersion" % (name, os.path.basename(msi)))
         expected = {"version": IDENTIFIER + ".yaml", "installer": IDENTIFIER + ".installer.yaml"}.get(
             kind, "%s.locale.%s.yaml" % (IDENTIFIER, fields.get("PackageLocale")))
         if name != expected:

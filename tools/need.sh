@@ -38,6 +38,10 @@ where() {
     folder=$(openssl version -e 2>/dev/null | sed -n 's/^ENGINESDIR: "\(.*\)"$/\1/p')
     [ -n "$folder" ] && [ -e "$folder/${1#*:}.so" ] && echo "$folder/${1#*:}.so"
     ;;
+  clang-runtime:*)
+    folder=$(clang++ -print-runtime-dir 2>/dev/null) && processor=$(uname -m) &&
+      [ -e "$folder/${1#*:}-$processor.a" ] && echo "$folder/${1#*:}-$processor.a"
+    ;;
   libexec:*)
     for top in /usr/lib/*-linux-gnu* /usr/lib /usr/libexec /usr/lib64; do
       [ -x "$top/${1#*:}" ] && echo "$top/${1#*:}" && return

@@ -6,6 +6,9 @@
 #   - a Node.js (18 or later) with npm: the machine's own if it has one,
 #     Debian's otherwise;
 #   - the web tests' tools, `npm ci` from package-lock.json.
+# Given GOALS (make setup GOALS="test test-web"), only the packages of those
+# goals' tools (`make tools` names them), and Node.js and the npm tools only
+# when one of them needs node.
 # It only adds: apt may neither remove nor downgrade a package, and what is
 # already there is kept. A second run finds everything in place and says so.
 # A failure ends with one line: what failed, and which package or command.
@@ -59,7 +62,22 @@ install() {
 # 1. Debian's packages, those of other architectures among them.
 # The first word of each line of the table; Node.js is the next step's.
 . tools/table.sh
-packages=$(table_packages tools/apt-packages | grep -vx nodejs)
+web_tools=yes
+if [ -z "${GOALS:-}" ]; then
+  packages=$(table_packages tools/apt-packages | grep -vx nodejs)
+else
+  names=$(make --no-print-directory -s tools GOALS="$GOALS" 2>&1) || fail "$(echo "$names" | tail -n 1)"
+  packages=
+  for name in $names; do
+    package=$(table_package tools/apt-packages "$name")
+    [ -n "$package" ] || fail "no line of tools/apt-packages names $name, which GOALS need"
+    packages="$packages
+$package"
+  done
+  echo "$names" | grep -qx node || web_tools=no
+  packages=$(echo "$packages" | grep -vx -e nodejs -e '' | sort -u)
+  echo "the packages of $GOALS: $(echo "$packages" | wc -l)"
+fi
 for arch in $(echo "$packages" | sed -n 's/^[^:]*:\(.*\)$/\1/p' | sort -u); do
   if ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
     echo "adding the $arch architecture (dpkg --add-architecture $arch)"
@@ -74,37 +92,41 @@ if [ -n "$need" ]; then
   install $need
 fi
 
-# 2. Node.js and npm. A newer Node.js than Debian's (NodeSource's, say)
-# brings its own npm, which Debian's npm package conflicts with: it is kept
-# as it is. Only a machine with neither gets Debian's.
-if ! command -v node >/dev/null; then
-  install nodejs npm
-fi
-node_version=$(node -p process.versions.node) || fail "node is installed but does not start"
-[ "${node_version%%.*}" -ge 18 ] ||
-  fail "Node.js $node_version is older than 18, which the web tests need; it is kept: install Node.js 18 or later"
-if ! command -v npm >/dev/null; then
-  case $(dpkg-query -W -f='${Version}' nodejs 2>/dev/null || true) in
-  *dfsg*) install npm ;; # Debian's own Node.js: Debian's npm goes with it
-  *) fail "Node.js $node_version has no npm beside it, and Debian's would conflict with it: install the npm of that Node.js" ;;
-  esac
-fi
-echo "Node.js $node_version, npm $(npm --version)"
-
-# 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
-# every time, so it runs only when node_modules/ is not the lockfile's.
-if node tools/npm-current.mjs; then
-  echo "node_modules/ holds package-lock.json's versions"
-else
-  # A clone belongs to whoever runs sudo: node_modules/ too.
-  if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-    sudo -u "$SUDO_USER" npm ci --no-audit --no-fund || fail "npm ci failed"
-  else
-    npm ci --no-audit --no-fund || fail "npm ci failed"
+# 2. Node.js and npm, then 3. the npm tools; for the goals that need node.
+web_setup() {
+  # A newer Node.js than Debian's (NodeSource's, say)
+  # brings its own npm, which Debian's npm package conflicts with: it is kept
+  # as it is. Only a machine with neither gets Debian's.
+  if ! command -v node >/dev/null; then
+    install nodejs npm
   fi
-  changed=yes
-fi
+  node_version=$(node -p process.versions.node) || fail "node is installed but does not start"
+  [ "${node_version%%.*}" -ge 18 ] ||
+    fail "Node.js $node_version is older than 18, which the web tests need; it is kept: install Node.js 18 or later"
+  if ! command -v npm >/dev/null; then
+    case $(dpkg-query -W -f='${Version}' nodejs 2>/dev/null || true) in
+    *dfsg*) install npm ;; # Debian's own Node.js: Debian's npm goes with it
+    *) fail "Node.js $node_version has no npm beside it, and Debian's would conflict with it: install the npm of that Node.js" ;;
+    esac
+  fi
+  echo "Node.js $node_version, npm $(npm --version)"
 
+  # 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
+  # every time, so it runs only when node_modules/ is not the lockfile's.
+  if node tools/npm-current.mjs; then
+    echo "node_modules/ holds package-lock.json's versions"
+  else
+    # A clone belongs to whoever runs sudo: node_modules/ too.
+    if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+      sudo -u "$SUDO_USER" npm ci --no-audit --no-fund || fail "npm ci failed"
+    else
+      npm ci --no-audit --no-fund || fail "npm ci failed"
+    fi
+    changed=yes
+  fi
+}
+
+[ $web_tools = no ] || web_setup
 if [ $changed = no ]; then
   echo "$me: everything was in place already; nothing changed"
 else

@@ -18,6 +18,10 @@
     docs_test.py dates SOURCE_DIR
         No document holds a date but a release's day: dated runs and
         histories belong to NEWS, commit messages and what a command prints.
+    docs_test.py goals SOURCE_DIR
+        Every goal of the Makefile has its one line for `make help` and one
+        row of its own in CONTRIBUTING.md's table of commands, and that
+        table names no goal that the Makefile lacks.
 """
 import datetime
 import os
@@ -198,11 +202,37 @@ def news_check(source):
 
 
 USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR | layout SOURCE_DIR | debian SOURCE_DIR | news SOURCE_DIR " \
-        "| dates SOURCE_DIR"
+        "| dates SOURCE_DIR | goals SOURCE_DIR"
+
+
+def goals_check(source):
+    with open(os.path.join(source, "Makefile"), encoding="utf-8") as makefile:
+        text = makefile.read().replace("\\\n", " ")
+    phony = re.search(r"^\.PHONY:(.*)$", text, re.MULTILINE)
+    goals = phony.group(1).split() if phony else []
+    failures = [] if goals else ["the Makefile has no .PHONY line"]
+    helped = re.findall(r"^## ([^:\s]+): \S", text, re.MULTILINE)
+    failures += [f"make {goal} has no '## {goal}: ...' line for make help" for goal in goals if goal not in helped]
+    failures += [f"make help names {goal}, which is no goal" for goal in helped if goal not in goals]
+    failures += [f"make help names {goal} twice" for goal in sorted(set(helped)) if helped.count(goal) > 1]
+    with open(os.path.join(source, "CONTRIBUTING.md"), encoding="utf-8") as guide:
+        table = guide.read().split("| Command | What it covers | Time |\n", 1)
+    if len(table) != 2:
+        return failures + ["CONTRIBUTING.md has no table of commands"], len(goals)
+    rows = []
+    for line in table[1].split("\n\n", 1)[0].splitlines()[1:]:
+        named = re.findall(r"`(?:sudo )?make ([a-z0-9-]+)`", line.split("|")[1])
+        if len(named) != 1:
+            failures.append(f"a row of CONTRIBUTING.md's commands names {len(named)} goals: {line[:60]}")
+        rows += named
+    failures += [f"CONTRIBUTING.md's commands have no row for make {goal}" for goal in goals if goal not in rows]
+    failures += [f"CONTRIBUTING.md's commands name make {goal}, which is no goal" for goal in rows if goal not in goals]
+    failures += [f"CONTRIBUTING.md's commands name make {goal} twice" for goal in sorted(set(rows)) if rows.count(goal) > 1]
+    return failures, len(goals)
 
 
 def main():
-    counts = {"texts": 4, "layout": 2, "debian": 2, "news": 2, "dates": 2}
+    counts = {"texts": 4, "layout": 2, "debian": 2, "news": 2, "dates": 2, "goals": 2}
     if len(sys.argv) < 2 or counts.get(sys.argv[1]) != len(sys.argv) - 1:
         sys.exit(USAGE)
     what, source = sys.argv[1], sys.argv[2]
@@ -218,6 +248,9 @@ def main():
     elif what == "dates":
         failures, count = dates_check(source)
         checked = f"{count} documents"
+    elif what == "goals":
+        failures, count = goals_check(source)
+        checked = f"{count} goals, each in make help and CONTRIBUTING.md once"
     else:
         failures, count = layout_check(source)
         checked = f"{count} files"

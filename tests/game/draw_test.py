@@ -5,6 +5,10 @@ Each game must seed once from the clock, draw once, and find its secret at
 rand() % 100 + 1: the first reply, that number, wins at once.
 
     draw_test.py SHIM -- COMMAND...
+    draw_test.py linked -- COMMAND...
+
+The second form plays a static program with the stand-in linked into it,
+as nothing can be preloaded there.
 """
 import os
 import subprocess
@@ -25,13 +29,15 @@ DRAWS = [
 def play(shim, command, now, value, secret):
     with tempfile.TemporaryDirectory() as work:
         calls_path = os.path.join(work, "calls")
-        env = dict(os.environ, LD_PRELOAD=shim, GJEJE_SHIM_TIME=str(now),
-                   GJEJE_SHIM_RAND=str(value), GJEJE_SHIM_CALLS=calls_path)
+        env = dict(os.environ, GJEJE_SHIM_TIME=str(now), GJEJE_SHIM_RAND=str(value),
+                   GJEJE_SHIM_CALLS=calls_path)
+        if shim != "linked":
+            env["LD_PRELOAD"] = shim
         proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, env=env)
         out = finish(proc, b"%d\n" % secret)
         if not os.path.exists(calls_path):
-            raise Failure("no call recorded: the stand-in was not preloaded")
+            raise Failure("no call recorded: the stand-in was not preloaded or linked")
         with open(calls_path) as calls_file:
             calls = calls_file.read().splitlines()
     expected_calls = ["time %d" % now, "srand %d" % now, "rand %d" % value]

@@ -4,9 +4,10 @@
 # forge's client (gh) and for make, which record what they were asked:
 # publishing the right tag gives one release named for the version, with
 # NEWS's entry as its notes, every file of dist/ and the page unpacked for
-# the forge's pages; a tag that is not the version, a dist/ whose sums do
-# not verify and a download address that is not one stop both steps in
-# one line, before anything is built or published.
+# the forge's pages; a tag that is not the version, a placeholder for the
+# maintainer's address, a dist/ whose sums do not verify and a download
+# address that is not one stop both steps in one line, before anything is
+# built or published.
 #   bash tests/release/forge_test.sh
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
@@ -22,8 +23,12 @@ tree=$work/tree
 mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
 cp "$top/release/forge.sh" "$tree/release/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
-cp "$top/debian/changelog" "$top/NEWS" "$tree/"
-mv "$tree/changelog" "$tree/debian/"
+cp "$top/debian/changelog" "$top/debian/control" "$top/NEWS" "$tree/"
+mv "$tree/changelog" "$tree/control" "$tree/debian/"
+# A maintainer's own address in the copy, where the tree may still hold a
+# placeholder; the placeholder's refusal is played below.
+identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
+identity ana@gjeje-loja.al
 version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
 for tool in gh make; do
   printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/%s.args"\n' "$work" "$tool" >"$work/bin/$tool"
@@ -136,8 +141,17 @@ refused "publish of a tag without v" "the tag $version is not v$version" publish
 refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 https://example.org/r/
 refused "build for an address that is not one" "is not an https:// address" build "v$version" example.org/r
 refused "an unknown step" "usage: release/forge.sh" frobnicate "v$version"
+identity gjeje@example.org
+refused "publish with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org, a placeholder" \
+  publish "v$version"
+refused "build with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org" \
+  build "v$version" https://example.org/r/
+sed -i "s/<[^>]*>/<ana@gjeje-loja.al>/" "$tree/debian/control"
+refused "publish with a placeholder in the changelog" "debian/changelog gives the maintainer's address as gjeje@example.org" \
+  publish "v$version"
+identity ana@gjeje-loja.al
 echo "changed" >>"$dist/gjeje_${version}_amd64.deb"
 refused "publish of a dist/ whose sums fail" "do not match its SHA256SUMS" publish "v$version"
-echo "a tag that is not the version, a dist/ whose sums fail, an address that is not one: refused"
+echo "a tag that is not the version, a placeholder maintainer, a dist/ whose sums fail, an address that is not one: refused"
 
 [ "$failures" = 0 ] || exit 1

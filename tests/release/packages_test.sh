@@ -239,6 +239,24 @@ status=$(sh -c 'qemu-arm-static -cpu arm1176 "$1" --help >/dev/null 2>&1; echo $
 [ "$status" = 132 ] || fail "armhf's $loader on the ARM1176 ended with status $status, not with an illegal instruction"
 echo "the ARM1176 refuses Debian's armhf code (ARMv7), as a Pi 1 does"
 
+# The README's apt line for Debian's machines, word for word, in DIST, on
+# each processor that dpkg may answer: it names exactly that processor's
+# .deb, and on any other, none. sudo and dpkg are stand-ins here, sudo
+# printing what it would run; `make piuparts` runs the line for real.
+line=$(grep -o 'sudo apt install \./gjeje_[^`]*' README.md | head -n 1)
+[ -n "$line" ] || fail "README.md names no apt install line for the .debs"
+mkdir "$work/stand-ins"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@"\n' >"$work/stand-ins/sudo"
+printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "$ARCH"\n' >"$work/stand-ins/dpkg"
+chmod +x "$work/stand-ins"/*
+for arch in amd64 arm64 armhf i386; do
+  named=$(cd "$dist" && ARCH=$arch PATH="$work/stand-ins:$PATH" bash -c "$line" | tr '\n' ' ')
+  expected="apt install ./gjeje_${version}_$arch.deb "
+  [ $arch != i386 ] || expected="apt install ./gjeje_*_i386.deb "
+  [ "$named" = "$expected" ] || fail "on $arch, the README's '$line' runs: $named"
+done
+echo "the README's '$line' names each processor's .deb, and on another none"
+
 # The README's route for the x86_64 tarball, word for word, into a
 # throwaway HOME: then a login shell (Debian's ~/.profile) finds the game,
 # and the menu (XDG's data folders under ~/.local/share) its entry and icon.

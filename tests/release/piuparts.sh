@@ -5,9 +5,15 @@
 # .tar.gz, from the machine's own package source), and fails on any error,
 # any file left behind or any file it would overwrite.
 #
-# The base tarball and piuparts' chroot live under SCRATCH; piuparts mounts
-# /proc only while it works in the chroot and removes it all at the end.
-# Both are removed afterwards, also on failure.
+# Then the README's apt line for Debian's machines, word for word, in a
+# stock root of the same release unpacked from that tarball, with DIST's
+# .debs beside it, as a root shell types it (without sudo): it must install
+# the amd64 package, and the installed game play a game to its end.
+#
+# The base tarball and the chroots live under SCRATCH; piuparts mounts
+# /proc only while it works in its chroot and removes it all at the end,
+# and /proc is mounted in the other only while the apt line runs. All is
+# unmounted and removed afterwards, also on failure.
 #   bash tests/release/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
@@ -31,3 +37,28 @@ TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$bas
 piuparts --basetgz="$base" --distribution=$debian_release --mirror="$mirror main" \
   --tmpdir="$scratch" --no-upgrade-test "$deb"
 echo "piuparts: $(basename "$deb") installs, removes and purges cleanly"
+
+root=$(dirname "$0")/../..
+line=$(grep -o 'sudo apt install \./gjeje_[^`]*' "$root/README.md" | head -n 1)
+[ -n "$line" ] || fail "README.md names no apt install line for the .debs"
+stock="$scratch/stock"
+mkdir "$stock"
+tar -xzf "$base" -C "$stock"
+mkdir "$stock/release"
+cp "$dist"/gjeje_*.deb "$stock/release/"
+mount -t proc proc "$stock/proc"
+status=0
+chroot "$stock" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c "cd /release && ${line#sudo } -y" \
+  >"$scratch/apt.log" 2>&1 || status=$?
+umount "$stock/proc"
+[ $status = 0 ] || { cat "$scratch/apt.log"; fail "the README's '$line' failed in a stock root"; }
+installed=$(chroot "$stock" dpkg-query -W -f '${Package} ${Architecture} ${Version}' gjeje)
+[ "$installed" = "gjeje amd64 $(dpkg-deb -f "$deb" Version)" ] ||
+  fail "after the README's '$line', dpkg has: $installed"
+# Ten replies of 0, always too small: the whole game to the loss line.
+expected=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import player
+sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))' "$root/tests/game")
+played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$stock" /usr/games/gjeje)
+[ "$played" = "$expected" ] || fail "the game that the apt line installed wrote:
+$played"
+echo "the README's '$line' installs $(basename "$deb") in a stock root, and the game plays there"

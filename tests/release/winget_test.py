@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """release/winget.py on a stand-in release: an installer of a few bytes
-and a stand-in for msiinfo that gives its ProductCode. The manifests it
+and a stand-in for msiinfo that gives its Property table. The manifests it
 writes pass its check, which holds them to winget's rules and to the
 installer; and each kind of fault is named by that check.
     python3 tests/release/winget_test.py
@@ -46,7 +46,8 @@ def main():
         with open(os.path.join(tools, "msiinfo"), "w", encoding="utf-8") as out:
             out.write('#!/bin/sh\n[ "$1 $3" = "export Property" ] || exit 2\n'
                       'printf "Property\\tValue\\ns72\\tl0\\nProperty\\tProperty\\nProductName\\tgjeje\\n'
-                      'ProductCode\\t%s\\n" "$GJEJE_PRODUCT_CODE"\n')
+                      'ProductCode\\t%s\\nManufacturer\\tthe gjeje developers\\nProductVersion\\t1.2.3\\n" '
+                      '"$GJEJE_PRODUCT_CODE"\n')
         os.chmod(os.path.join(tools, "msiinfo"), 0o755)
         env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"], GJEJE_PRODUCT_CODE=CODE)
 
@@ -102,11 +103,18 @@ def main():
             ("a version of another form", default_name,
              lambda text: text.replace('PackageVersion: "1.2.3"', 'PackageVersion: "1:2.3"'), "PackageVersion is"),
             ("a line of another form", default_name, lambda text: text + "Tags: [game]\n", "a line winget.py"),
+            ("a Publisher that is not the installer's Manufacturer", default_name,
+             lambda text: text.replace('Publisher: "the gjeje developers"', 'Publisher: "gjeje developers"'),
+             "Publisher is not gjeje-1.2.3-windows-x86_64.msi's Manufacturer"),
+            ("a PackageName that is not the installer's ProductName", default_name,
+             lambda text: text.replace('PackageName: "gjeje"', 'PackageName: "Gjeje"'),
+             "PackageName is not gjeje-1.2.3-windows-x86_64.msi's ProductName"),
         ]
         for what, name, change, words in cases:
             status, said = winget(env, "check", broken(name, change), dist)
             check(status != 0 and words in said, "%s: not named (%r): status %d: %s" % (what, words, status, said))
-        print("the check names a field left out, a hash, a ProductCode, an address, a value and a line of winget's")
+        print("the check names a field left out, a hash, a ProductCode, an address, a value, a line of winget's, "
+              "and a Publisher or PackageName that is not the installer's")
 
         for address in ("https://example.org/gjeje", "file:///tmp/"):
             status, said = winget(env, "write", dist, address, os.path.join(work, "refused"))

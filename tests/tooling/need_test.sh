@@ -70,8 +70,8 @@ while read -r command; do
     *) grep -qxF -- "$word" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "a step of .ci/run runs make $word, which is no goal" ;;
     esac
   done
-done <<<"$(sed -n 's/^step "[^"]*" //p' "$top/.ci/run")"
-[ "$(grep -c '^step "' "$top/.ci/run")" -gt 0 ] || fail ".ci/run has no step"
+done <<<"$(bash "$top/.ci/run" --list | cut -f2)"
+[ -n "$(bash "$top/.ci/run" --list)" ] || fail ".ci/run has no step"
 echo "every step of CI is a make goal"
 
 # Every package of the table is one that apt can install: apt-cache policy
@@ -94,7 +94,7 @@ coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
 gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
 gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
-gjeje-none:armel  armel-header:gjeje/no-such.h
+gjeje-none:armel  armel-header:gjeje/no-such.h clang-runtime:libgjeje_no_such
 EOF2
 need() { sh "$work/tools/need.sh" "make play" "$@"; }
 while read -r name package shown; do
@@ -109,6 +109,7 @@ arm64-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
 engine:gjeje-no-such gjeje-none:arm64 gjeje-no-such
 libexec:gjeje-no-such/Program gjeje-none:arm64 gjeje-no-such/Program
 armel-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
+clang-runtime:libgjeje_no_such gjeje-none:armel libgjeje_no_such
 EOF2
 [ "$(need cat cat 2>&1)" = "$(command -v cat; command -v cat)" ] || fail "need.sh does not say where cat is"
 # A name that no line gives a package is a fault of the caller's, even when

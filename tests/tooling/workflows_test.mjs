@@ -4,7 +4,9 @@
 // access in the release's publishing job alone; no secret or expression
 // inside a command, where it would reach a command line or a log (they go
 // through env: instead); every run: block clean under shellcheck; and
-// every make goal and committed script that a block names there.
+// every make goal and committed script that a block names there; and CI's
+// jobs, which together run every step of .ci/run, each setting up the
+// goals of its own steps.
 //   node tests/tooling/workflows_test.mjs
 import { spawnSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync } from "node:fs";
@@ -105,6 +107,52 @@ for (const file of files) {
     }
   }
 }
+// CI's jobs: each step of .ci/run but the full set-up in exactly one job,
+// and each job setting up the goals of its own steps, no more and no less.
+const listed = spawnSync("bash", [join(top, ".ci", "run"), "--list"], { encoding: "utf8" });
+const ciSteps = new Map(
+  listed.stdout
+    .trim()
+    .split("\n")
+    .map((line) => line.split("\t"))
+    .map(([name, command]) => [name, command.split(/\s+/).slice(1).filter((word) => !word.includes("="))]),
+);
+if (listed.status !== 0 || !ciSteps.has("setup")) {
+  fail(`.ci/run --list: ${listed.stderr.trim() || "no set-up step"}`);
+}
+const ciJob = parse(readFileSync(join(folder, "ci.yml"), "utf8")).jobs?.ci;
+const runs = (ciJob?.steps ?? []).map((step) => step.run ?? "");
+for (const wanted of ['make setup GOALS="$GOALS"', 'make ci STEPS="$STEPS"']) {
+  if (!runs.includes(wanted)) {
+    fail(`ci.yml: no step runs ${wanted}`);
+  }
+}
+const jobOf = new Map();
+for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
+  const steps = String(entry.steps ?? "").split(/\s+/).filter(Boolean);
+  const wanted = new Set();
+  for (const step of steps) {
+    if (!ciSteps.has(step) || step === "setup") {
+      fail(`ci.yml: the job ${entry.job} runs ${step}, which is no step of .ci/run but its set-up`);
+    } else if (jobOf.has(step)) {
+      fail(`ci.yml: the step ${step} runs in both ${jobOf.get(step)} and ${entry.job}`);
+    }
+    jobOf.set(step, entry.job);
+    for (const goal of ciSteps.get(step) ?? []) {
+      wanted.add(goal);
+    }
+  }
+  const given = [...new Set(String(entry.goals ?? "").split(/\s+/).filter(Boolean))].sort().join(" ");
+  if (given !== [...wanted].sort().join(" ")) {
+    fail(`ci.yml: the job ${entry.job} sets up ${given || "nothing"}, but its steps run make ${[...wanted].sort().join(" ")}`);
+  }
+}
+for (const step of ciSteps.keys()) {
+  if (step !== "setup" && !jobOf.has(step)) {
+    fail(`ci.yml: no job runs the step ${step} of .ci/run`);
+  }
+}
+
 if (writers.length !== 1 || !writers[0].startsWith("release.yml:")) {
   fail(`write access goes to ${JSON.stringify(writers)}, not to the release's one publishing job`);
 }
@@ -113,4 +161,5 @@ if (failures.length > 0) {
   console.log(`${failures.length} failed`);
   process.exit(1);
 }
-console.log(`ok: ${files.join(", ")}: valid, pinned, written to by the release alone, and clean under shellcheck`);
+console.log(`ok: ${files.join(", ")}: valid, pinned, written to by the release alone, clean under shellcheck; `
+  + `CI's ${jobOf.size} steps in its jobs`);

@@ -19,7 +19,7 @@
 # SCRATCH/setup-logs; /proc, /sys, /dev and /dev/pts are
 # mounted in it only while a step runs, and everything is unmounted and
 # removed afterwards, also on failure.
-#   bash tests/tooling/setup_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
+#   bash tests/tooling/newcomer_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
 set -euo pipefail
 last=${1:-6}
 top=$(realpath "$(dirname "$0")/../..")

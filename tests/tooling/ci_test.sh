@@ -1,0 +1,105 @@
+#!/usr/bin/env bash
+# CI's runner (.ci/run) on a stand-in Makefile whose every goal only notes
+# when it starts and ends: steps that share nothing run side by side, a step
+# waits for those it comes after, a failed step is named with its whole log
+# while the others still finish and report, and what it does not know it
+# refuses.
+#   bash tests/tooling/ci_test.sh
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf --one-file-system "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+mkdir "$work/.ci"
+cp "$top/.ci/run" "$work/.ci/"
+# Each goal: "start GOAL" and "end GOAL" in events; FAIL names the goals
+# that fail; WAIT="A:B" makes goal A wait until B has started, at most 60 s.
+cat >"$work/Makefile" <<'EOF2'
+%:
+	@sh ./goal.sh $@
+EOF2
+cat >"$work/goal.sh" <<'EOF2'
+#!/bin/sh
+echo "start $1" >>events
+case " $WAIT " in
+*" $1:"*)
+  other=$(echo " $WAIT " | sed "s/.* $1:\([^ ]*\) .*/\1/")
+  tries=0
+  until grep -qx "start $other" events; do
+    tries=$((tries + 1))
+    [ $tries -le 600 ] || { echo "$other never started beside $1"; exit 4; }
+    sleep 0.1
+  done
+  ;;
+esac
+echo "the log of $1"
+echo "end $1" >>events
+case " $FAIL " in *" $1 "*) echo "planted failure in $1" >&2 && exit 3 ;; esac
+exit 0
+EOF2
+# run NAME ARGS...: .ci/run with the environment given before it, its
+# output in NAME.out and its status in $status.
+run() {
+  local name=$1
+  shift
+  rm -rf "$work/events" "$work/build-ci"
+  status=0
+  # shellcheck disable=SC2086 # STEPS is a list of words
+  (cd "$work" && env "$@" bash .ci/run ${STEPS:-}) >"$work/$name.out" 2>&1 || status=$?
+}
+steps=$(bash "$work/.ci/run" --list | cut -f1)
+[ "$(wc -l <<<"$steps")" -gt 10 ] || fail ".ci/run --list names only $(wc -l <<<"$steps") steps"
+
+# A planted failure: named, its whole log shown, the steps after it not
+# run, and every other step run to its end and reported.
+run planted FAIL=test-windows CI_JOBS=4
+out=$work/planted.out
+[ "$status" = 1 ] || fail "a failed step: .ci/run exited $status"
+grep -qx -- "---- FAILED: windows (make test-windows)" "$out" || fail "the failed step is not named at the end"
+grep -A3 -- "the whole log of the failed step windows" "$out" | grep -qx "planted failure in test-windows" ||
+  fail "the failed step's whole log is not shown"
+for name in packages signing debian-rebuild check-packages piuparts; do
+  grep -qE "^$name +not run " "$out" || fail "$name, after the failed step, is not reported as not run"
+  ! grep -qx "start ${name}" "$work/events" || fail "$name ran after the step it comes after failed"
+done
+for name in test asan tidy fuzz format dist web; do
+  grep -qE "^$name +ok, " "$out" || fail "$name, which shares nothing with the failed step, did not pass"
+done
+[ "$(grep -cE '^[a-z0-9-]+ +(ok,|FAILED,|not run)' "$out")" = "$(wc -l <<<"$steps")" ] ||
+  fail "the table has not one line for each step"
+echo "a planted failure is named with its whole log; the others finish and report"
+
+# Side by side: the web step passes only while the Windows one runs beside
+# it; the release waits for both, and for the source tarball.
+run together WAIT=test-web:test-windows CI_JOBS=4
+[ "$status" = 0 ] || fail "with room for four steps, the web and Windows steps did not run side by side: $(cat "$work/together.out")"
+packages=$(grep -nx "start packages" "$work/events" | cut -d: -f1)
+for before in test-web test-windows distcheck; do
+  [ "$(grep -nx "end $before" "$work/events" | cut -d: -f1)" -lt "$packages" ] ||
+    fail "the release started before make $before had ended"
+done
+echo "steps that share nothing run side by side; the release waits for the steps it comes after"
+
+# One at a time: every step ends before the next starts.
+run alone CI_JOBS=1
+[ "$status" = 0 ] || fail "one step at a time: .ci/run exited $status"
+awk '$1 == "start" { if (running) bad = 1; running = 1 } $1 == "end" { running = 0 } END { exit bad }' \
+  "$work/events" || fail "with CI_JOBS=1, two steps ran at once"
+echo "CI_JOBS=1 runs one step at a time"
+
+# Only the steps named, and a step it does not know refused.
+STEPS="format test" run named CI_JOBS=2
+[ "$status" = 0 ] && [ "$(sort "$work/events" | tr '\n' ' ')" = "end format-check end test start format-check start test " ] ||
+  fail "STEPS=\"format test\" ran: $(tr '\n' ' ' <"$work/events")"
+STEPS="format no-such-step" run unknown
+[ "$status" = 2 ] && grep -q "no step no-such-step" "$work/unknown.out" && [ ! -e "$work/events" ] ||
+  fail "an unknown step: status $status, $(cat "$work/unknown.out")"
+echo "only the named steps run, and an unknown one is refused"
+
+[ "$failures" = 0 ] || exit 1
+echo "CI's runner runs its steps side by side and reports every one"
