@@ -11,7 +11,7 @@ WEB_SOURCES := $(wildcard web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp tests/game/*.hpp)
 
 .DEFAULT_GOAL := help
-.PHONY: help setup tools ci newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
+.PHONY: help setup tools ci rehearse newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
 	web test-web portable packages check-packages reproducible dist test-signing distcheck debian-rebuild \
 	piuparts fuzz bench format format-check tidy clean
 
@@ -153,19 +153,19 @@ portable:
 # The whole release in dist/: the source tarball, the Debian source package
 # and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
 # Windows .zip and installer, the web page's .zip and SHA256SUMS; given
-# DOWNLOAD, the address of the release's files, winget's manifests for the
-# installer there. The amd64 .deb's build runs the unit tests, with
+# FORGE, the forge's address of the project (https://HOST/OWNER/REPO),
+# winget's manifests for the installer that its release vVERSION holds. The amd64 .deb's build runs the unit tests, with
 # GoogleTest; the armhf .deb's is armel's program, packed with armhf's
 # binary tools.
-## packages: the whole release in dist/; DOWNLOAD=ADDRESS: winget's manifests for the installer there
-DOWNLOAD ?=
+## packages: the whole release in dist/; FORGE=https://HOST/OWNER/REPO: winget's manifests for its release
+FORGE ?=
 tools_packages = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armel) $(WEB_TOOLS) arm-linux-gnueabihf-strip \
 	dpkg-buildpackage dh dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
 packages:
 	$(call need)
-	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh --check dist
+	FORGE="$(FORGE)" sh release/packages.sh --check dist
 	@$(MAKE) --no-print-directory portable windows web
-	DOWNLOAD="$(DOWNLOAD)" sh release/packages.sh dist
+	FORGE="$(FORGE)" sh release/packages.sh dist
 
 ## check-packages: after make packages, the release's files checked as a distribution and a downloader would
 tools_check-packages = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
@@ -222,6 +222,25 @@ tools_piuparts = $(CHROOT_TOOLS) piuparts
 piuparts:
 	$(call need)
 	bash tests/release/piuparts.sh dist
+
+# One job of a forge workflow (.github/workflows/WORKFLOW), played here as
+# a hosted runner would play it (tools/rehearse.py): a stock Debian 12 on a
+# disk of 14 GB, 4 cores and 16 GB, the workspace the runner's user's. A
+# matrix job takes MATRIX, the entry's job name; REF, the commit or tag to
+# check out; SECRETS, NAME=FILE words; VARS, NAME=VALUE words.
+## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF
+WORKFLOW ?= ci.yml
+JOB ?= ci
+MATRIX ?=
+REF ?= HEAD
+SECRETS ?=
+VARS ?=
+tools_rehearse = mmdebstrap mkfs.ext4 git node python3
+rehearse:
+	$(call need)
+	$(NEED_NPM_TOOLS)
+	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) \
+		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v)
 
 ## ci: everything CI runs (.ci/run), its steps side by side; STEPS="A B": only those steps
 STEPS ?=

@@ -1,18 +1,23 @@
 #!/bin/sh
-# A release from a pushed version tag, in the two steps of the forge's
+# A release from a pushed version tag, in the steps of the forge's
 # release workflow (.github/workflows/release.yml), each refusing a TAG
 # that is not v and the release's version, and a placeholder for the
 # maintainer's address, before it does anything:
-#   release/forge.sh build TAG DOWNLOAD
-#       the release in dist/, with winget's manifests for the installer at
-#       DOWNLOAD (the address of the release's files), and its checks;
+#   release/forge.sh build TAG FORGE
+#       the release in dist/, with winget's manifests for the installer
+#       that the release of TAG at FORGE, the forge's address of the project
+#       (https://HOST/OWNER/REPO), holds; and its checks;
 #       signed when the forge's secrets hold the signing settings (below)
 #   release/forge.sh publish TAG
 #       dist/, once its sums verify, published as the release named for the
 #       version through the forge's client (gh, which takes GH_TOKEN and
 #       GH_REPO from the forge), with NEWS's entry for the version as its
-#       notes and every file of dist/; and the page, unpacked from its zip
-#       into build-pages/site/, for the forge's static pages
+#       notes and every file of dist/; a draft until the last file is
+#       there, so that a re-run after any failure uploads only what is
+#       missing, and never into a release of the tag that is not dist/'s
+#   release/forge.sh page TAG
+#       the page, unpacked from dist/'s zip into build-pages/site/, for the
+#       forge's static pages
 # The forge's secrets reach `build` in the environment, and from there only
 # files in a private folder, removed at the end: never an argument, so
 # that no process list shows them. A hosted runner has no token, so the
@@ -33,7 +38,7 @@ fail() {
   exit 1
 }
 usage() {
-  fail "usage: release/forge.sh build TAG DOWNLOAD | publish TAG"
+  fail "usage: release/forge.sh build TAG FORGE | publish TAG | page TAG"
 }
 
 # The tag must name the version that every file of the release carries.
@@ -107,12 +112,10 @@ build)
   [ $# = 3 ] || usage
   version_of "$2"
   identity_checked
-  case $3 in
-  https://*/) ;;
-  *) fail "the download address $3 is not an https:// address ending in /" ;;
-  esac
+  echo "$3" | grep -Eqx 'https://[^/]+/[^/]+/[^/]+' ||
+    fail "the forge's address $3 is not the project's, https://HOST/OWNER/REPO"
   signing_settings
-  make packages DOWNLOAD="$3"
+  make packages FORGE="$3"
   make check-packages
   make distcheck
   ;;
@@ -125,16 +128,57 @@ publish)
     fail "dist/'s files do not match its SHA256SUMS: $(echo "$mismatch" | head -n 1)"
   notes=$(news_entry "$version")
   [ -n "$notes" ] || fail "NEWS has no entry for $version"
+  # Every file of dist/, winget's manifests included: the forge names each
+  # by its base name, so two of one name would be one.
+  files=$(find dist -type f | LC_ALL=C sort)
+  twice=$(echo "$files" | sed 's|.*/||' | sort | uniq -d | head -n 1)
+  [ -z "$twice" ] || fail "dist/ holds two files named $twice, which the release would hold as one"
   mkdir -p build-pages
   printf '%s\n' "$notes" >build-pages/notes.md
-  # Every file of dist/, winget's manifests included, each by its own name.
-  files=$(find dist -type f | LC_ALL=C sort)
-  # shellcheck disable=SC2086
-  gh release create "$2" --verify-tag --title "gjeje $version" --notes-file build-pages/notes.md -- $files
+  # Once made, the release is a draft until every file is there, so that a
+  # re-run after any failure finishes it: a release of the tag that exists
+  # already must be this one (its SHA256SUMS dist/'s), and then only the
+  # files it lacks are uploaded.
+  if held=$(gh release view "$2" --json isDraft,assets --jq .isDraft,.assets[].name 2>/dev/null); then
+    draft=$(echo "$held" | head -n 1)
+    held=$(echo "$held" | tail -n +2)
+    if echo "$held" | grep -qx SHA256SUMS; then
+      rm -rf build-pages/held
+      gh release download "$2" --pattern SHA256SUMS --dir build-pages/held
+      cmp -s build-pages/held/SHA256SUMS dist/SHA256SUMS ||
+        fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
+    fi
+    for name in $held; do
+      echo "$files" | sed 's|.*/||' | grep -qxF "$name" ||
+        fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
+    done
+    echo "the forge's release $2 is there already, with $(echo "$held" | grep -c . || true) of its files"
+  else
+    gh release create "$2" --verify-tag --draft --title "gjeje $version" --notes-file build-pages/notes.md
+    draft=true
+    held=
+  fi
+  # SHA256SUMS first, so that a re-run can tell this release from another.
+  missing=
+  for file in dist/SHA256SUMS $(echo "$files" | grep -vx dist/SHA256SUMS); do
+    echo "$held" | grep -qxF "$(basename "$file")" || missing="$missing $file"
+  done
+  if [ -n "$missing" ]; then
+    # shellcheck disable=SC2086
+    gh release upload "$2" $missing
+  fi
+  [ "$draft" = false ] || gh release edit "$2" --draft=false
+  echo "published gjeje $version: $(echo "$files" | wc -l) files,$(echo "$missing" | wc -w) of them uploaded now"
+  ;;
+page)
+  [ $# = 2 ] || usage
+  version_of "$2"
+  [ -f "dist/gjeje-$version-web.zip" ] || fail "no dist/gjeje-$version-web.zip for the page"
   rm -rf --one-file-system build-pages/site
+  mkdir -p build-pages
   python3 -m zipfile -e "dist/gjeje-$version-web.zip" build-pages/site
   [ -f build-pages/site/index.html ] || fail "the web page's zip holds no index.html at its top"
-  echo "published gjeje $version, and the page in build-pages/site/"
+  echo "the page of gjeje $version, in build-pages/site/"
   ;;
 *) usage ;;
 esac

@@ -14,9 +14,10 @@
 #   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
 #   gjeje-V-web.zip                the page that plays it in a browser
 #   SHA256SUMS                     the sums of all the others
-#   winget/                        given DOWNLOAD, the address of the
-#                                  release's files: winget's manifests for
-#                                  the installer there (release/winget.py)
+#   winget/                        given FORGE, the forge's address of the
+#                                  project (https://HOST/OWNER/REPO):
+#                                  winget's manifests for the installer of
+#                                  its release vV (release/winget.py)
 # (`make packages` builds the web page first too.)
 # Given the publisher's signing settings (see release/sign.py), gjeje.exe is
 # signed before it is packed into the .zip and the .msi, the .msi itself
@@ -67,10 +68,10 @@ logged() {
   }
 }
 
-case ${DOWNLOAD:-https://x/} in
-http://*/ | https://*/) ;;
-*) fail "DOWNLOAD=$DOWNLOAD is not the http(s):// address of the release's files, ending in /" ;;
-esac
+# The forge's address of the project, https://HOST/OWNER/REPO, if given.
+if [ -n "${FORGE:-}" ] && ! echo "$FORGE" | grep -Eqx 'https://[^/]+/[^/]+/[^/]+'; then
+  fail "FORGE=$FORGE is not the forge's address of the project, https://HOST/OWNER/REPO"
+fi
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
 signing="  "
@@ -78,7 +79,11 @@ signing="  "
 # The source tarball is every tracked file as the work tree holds it: so
 # the tree must be the top of a clone that git can read, a signed one a
 # commit, and an unsigned one says when it is not.
-if ! clone=$(git rev-parse --show-toplevel 2>/dev/null) || [ "$(realpath "$clone")" != "$root" ]; then
+# git's own words when it refuses the tree: another user's clone, say.
+if ! clone=$(git rev-parse --show-toplevel 2>&1); then
+  fail "$root is not the top of a git clone that git reads, and the source tarball is the files git tracks: git says $(echo "$clone" | grep . | head -n 1)"
+fi
+if [ "$(realpath "$clone")" != "$root" ]; then
   fail "$root is not the top of a git clone, and the source tarball is the files git tracks: make the release from a clone"
 fi
 if ! changed=$(git status --porcelain --untracked-files=normal 2>&1); then
@@ -176,6 +181,6 @@ case $signing in
   python3 release/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
-[ -z "${DOWNLOAD:-}" ] || python3 release/winget.py write "$staged" "$DOWNLOAD"
+[ -z "${FORGE:-}" ] || python3 release/winget.py write "$staged" "$FORGE"
 mkdir -p "$(dirname "$dist")"
 mv "$staged" "$dist"

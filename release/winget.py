@@ -4,19 +4,23 @@ that winget's community repository takes (a version, an installer and a
 default locale manifest, and the Albanian locale), in the layout of that
 repository, manifests/g/GjejeDevelopers/Gjeje/VERSION/.
 
-    winget.py write DIST ADDRESS [FOLDER]
-        the manifests for DIST's .msi, downloaded from ADDRESS (the address
-        of the release's files, ending in /), into FOLDER (DIST/winget)
+    winget.py write DIST FORGE [FOLDER]
+        the manifests for DIST's .msi, as the release vVERSION of the
+        project at FORGE (its forge's address, https://HOST/OWNER/REPO)
+        holds it, into FOLDER (DIST/winget)
     winget.py check FOLDER DIST
         the manifests in FOLDER against winget's published rules for the
         fields they hold (required fields, formats), and against DIST's .msi:
-        its address, its SHA-256, its ProductCode, and its Manufacturer,
-        ProductName and ProductVersion, which winget matches an installed
-        game by
+        its address, its SHA-256, its ProductCode and UpgradeCode, and its
+        Manufacturer, ProductName and ProductVersion, which winget matches
+        an installed game by
 
-The .msi's ProductCode, Manufacturer (the Publisher), ProductName (the
-PackageName) and ProductVersion are read from the .msi itself (msiinfo,
-msitools).
+The .msi's ProductCode, UpgradeCode, Manufacturer (the Publisher),
+ProductName (the PackageName) and ProductVersion are read from the .msi
+itself (msiinfo, msitools). The package's, publisher's, licence's and
+release notes' addresses are the forge's, so that a reviewer sees that the
+installer's address is the publisher's. The InstallerType is wix for a
+.msi that bears WiX's marks and msi for another (wixl leaves none).
 The manifests are written as plain YAML, every value quoted, so that no
 value is read as another type.
 """
@@ -29,7 +33,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
-SCHEMA = "1.10.0"
+SCHEMA = "1.12.0"
 IDENTIFIER = "GjejeDevelopers.Gjeje"
 SCHEMA_URL = "https://aka.ms/winget-manifest.%s.%s.schema.json"
 # Each locale's short description is the software-centre listing's summary
@@ -55,6 +59,10 @@ RULES = {
     "ShortDescription": (None, 3, 256),
     "Copyright": (None, 3, 512),
     "PackageUrl": (r"[Hh][Tt][Tt][Pp][Ss]?://.+", 1, 2048),
+    "PublisherUrl": (r"[Hh][Tt][Tt][Pp][Ss]?://.+", 1, 2048),
+    "LicenseUrl": (r"[Hh][Tt][Tt][Pp][Ss]?://.+", 1, 2048),
+    "ReleaseNotesUrl": (r"[Hh][Tt][Tt][Pp][Ss]?://.+", 1, 2048),
+    "UpgradeCode": (None, 1, 255),
     "InstallerUrl": (r"[Hh][Tt][Tt][Pp][Ss]?://.+", 1, 2048),
     "InstallerSha256": (r"[A-Fa-f0-9]{64}", 64, 64),
     "ProductCode": (None, 1, 255),
@@ -62,7 +70,7 @@ RULES = {
 }
 ENUMS = {
     "InstallerType": {"msix", "msi", "appx", "exe", "zip", "inno", "nullsoft", "wix", "burn", "pwa", "portable",
-                      "advancedInstaller"},
+                      "font"},
     "Scope": {"user", "machine"},
     "UpgradeBehavior": {"install", "uninstallPrevious", "deny"},
     "Architecture": {"x86", "x64", "arm", "arm64", "neutral"},
@@ -77,7 +85,8 @@ REQUIRED = {
     "locale": ["PackageIdentifier", "PackageVersion", "PackageLocale", "ManifestType", "ManifestVersion"],
 }
 INSTALLER_REQUIRED = ["Architecture", "InstallerUrl", "InstallerSha256"]
-USAGE = "usage: winget.py write DIST ADDRESS [FOLDER] | check FOLDER DIST"
+USAGE = "usage: winget.py write DIST FORGE [FOLDER] | check FOLDER DIST"
+FORGE_PATTERN = r"https://[^/]+/[^/]+/[^/]+"
 
 
 def fail(message):
@@ -91,12 +100,16 @@ def the_msi(dist):
     return found[0]
 
 
+def msiinfo(*args):
+    done = subprocess.run(["msiinfo", *args], capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("msiinfo cannot read %s: %s" % (args[1], done.stderr.strip()))
+    return done.stdout
+
+
 def msi_property(msi, name):
     """NAME's value in the .msi's Property table."""
-    done = subprocess.run(["msiinfo", "export", msi, "Property"], capture_output=True, text=True)
-    if done.returncode != 0:
-        fail("msiinfo cannot read %s: %s" % (msi, done.stderr.strip()))
-    values = re.findall(r"^%s\t(.+?)\r?$" % re.escape(name), done.stdout, re.MULTILINE)
+    values = re.findall(r"^%s\t(.+?)\r?$" % re.escape(name), msiinfo("export", msi, "Property"), re.MULTILINE)
     if len(values) != 1:
         fail("%s has no %s in its Property table" % (msi, name))
     return values[0]
@@ -118,25 +131,50 @@ def version_of(msi):
     return re.fullmatch(r"gjeje-(.+)-windows-x86_64\.msi", os.path.basename(msi)).group(1)
 
 
-def manifests(dist, address):
+def installer_type(msi):
+    """wix for a .msi that WiX's tools made, which leave their mark in its
+    Property table (WIX* properties) or as its creating application; msi
+    for any other, as winget's update tools tell them apart."""
+    names = re.findall(r"^(\w+)\t", msiinfo("export", msi, "Property"), re.MULTILINE)
+    application = re.findall(r"^Application: (.*)$", msiinfo("suminfo", msi), re.MULTILINE)
+    if any(name.upper().startswith("WIX") for name in names) or any(
+            "Windows Installer XML" in made or "WiX" in made for made in application):
+        return "wix"
+    return "msi"
+
+
+def upgrade_code(msi):
+    code = msi_property(msi, "UpgradeCode")
+    if not re.fullmatch(r"\{[0-9A-F-]{36}\}", code):
+        fail("%s's UpgradeCode %s is not a GUID" % (msi, code))
+    return code
+
+
+def manifests(dist, forge):
     """Each manifest's file name and fields, in order."""
     msi = the_msi(dist)
     version = version_of(msi)
+    tag = "v" + version
     common = [("PackageIdentifier", IDENTIFIER), ("PackageVersion", version)]
+    address = "%s/releases/download/%s/" % (forge, tag)
     installer = [("Architecture", "x64"), ("InstallerUrl", address + os.path.basename(msi)),
                  ("InstallerSha256", sha256(msi)), ("ProductCode", product_code(msi))]
+    addresses = [("PublisherUrl", forge.rsplit("/", 1)[0]), ("PackageUrl", forge),
+                 ("LicenseUrl", "%s/blob/%s/LICENSE" % (forge, tag)),
+                 ("ReleaseNotesUrl", "%s/releases/tag/%s" % (forge, tag))]
     sets = {
         IDENTIFIER + ".yaml": common + [("DefaultLocale", "en-US"), ("ManifestType", "version")],
         IDENTIFIER + ".installer.yaml": common + [
-            ("InstallerType", "msi"), ("Scope", "machine"), ("InstallModes", ["interactive", "silent",
+            ("InstallerType", installer_type(msi)), ("Scope", "machine"), ("InstallModes", ["interactive", "silent",
                                                                                "silentWithProgress"]),
             ("UpgradeBehavior", "install"), ("Platform", ["Windows.Desktop"]), ("MinimumOSVersion", "10.0.0.0"),
+            ("AppsAndFeaturesEntries", [[("UpgradeCode", upgrade_code(msi))]]),
             ("Installers", [installer]), ("ManifestType", "installer")],
     }
     for locale, description in summaries().items():
         kind = "defaultLocale" if locale == "en-US" else "locale"
         fields = common + [("PackageLocale", locale), ("Publisher", msi_property(msi, "Manufacturer")),
-                           ("PackageName", msi_property(msi, "ProductName")),
+                           ("PackageName", msi_property(msi, "ProductName"))] + addresses + [
                            ("License", "MIT"), ("Copyright", "Copyright (c) the gjeje developers"),
                            ("ShortDescription", description), ("ManifestType", kind)]
         sets["%s.locale.%s.yaml" % (IDENTIFIER, locale)] = fields
@@ -180,10 +218,10 @@ def folder_for(root, version):
     return os.path.join(root, "manifests", IDENTIFIER[0].lower(), *IDENTIFIER.split("."), version)
 
 
-def write(dist, address, root):
-    if not re.fullmatch(RULES["InstallerUrl"][0], address) or not address.endswith("/"):
-        fail("the download address %s is not an http(s):// address ending in /" % address)
-    version, sets = manifests(dist, address)
+def write(dist, forge, root):
+    if not re.fullmatch(FORGE_PATTERN, forge):
+        fail("%s is not the forge's address of the project, https://HOST/OWNER/REPO" % forge)
+    version, sets = manifests(dist, forge)
     folder = folder_for(root, version)
     os.makedirs(folder, exist_ok=True)
     for name, (kind, fields) in sets.items():
@@ -259,6 +297,17 @@ def check(root, dist):
                 faults.append("%s: InstallerSha256 is not the SHA-256 of %s" % (name, os.path.basename(msi)))
             if installer.get("ProductCode") != product_code(msi):
                 faults.append("%s: ProductCode is not %s's" % (name, os.path.basename(msi)))
+        if kind == "installer":
+            entries = fields.get("AppsAndFeaturesEntries", [])
+            if [entry.get("UpgradeCode") for entry in entries] != [upgrade_code(msi)]:
+                faults.append("%s: AppsAndFeaturesEntries does not carry %s's UpgradeCode"
+                              % (name, os.path.basename(msi)))
+            for entry in entries:
+                for key, value in entry.items():
+                    faults += field_faults(name, key, value)
+            if fields.get("InstallerType") != installer_type(msi):
+                faults.append("%s: InstallerType is not %s, which %s is" % (name, installer_type(msi),
+                                                                            os.path.basename(msi)))
             if not installer.get("InstallerUrl", "").endswith("/" + os.path.basename(msi)):
                 faults.append("%s: InstallerUrl is not an address of %s" % (name, os.path.basename(msi)))
         if fields.get("PackageVersion") != version or fields.get("PackageIdentifier") != IDENTIFIER:
@@ -276,6 +325,22 @@ def check(root, dist):
     for kind in ("version", "installer", "defaultLocale"):
         if len(kinds.get(kind, [])) != 1:
             faults.append("%s holds %d %s manifests, not one" % (folder, len(kinds.get(kind, [])), kind))
+    # The addresses a reviewer reads the publisher from: the forge's, whose
+    # release holds the installer.
+    urls = [installer.get("InstallerUrl", "") for fields in kinds.get("installer", [])
+            for installer in fields.get("Installers", [])]
+    forge = re.fullmatch(r"(%s)/releases/download/v%s/[^/]+" % (FORGE_PATTERN, re.escape(version)), urls[0]) \
+        if len(urls) == 1 else None
+    if not forge:
+        faults.append("the installer's address is not a forge's release v%s of the project" % version)
+    else:
+        forge, tag = forge.group(1), "v" + version
+        wanted = {"PublisherUrl": forge.rsplit("/", 1)[0], "PackageUrl": forge,
+                  "LicenseUrl": "%s/blob/%s/LICENSE" % (forge, tag),
+                  "ReleaseNotesUrl": "%s/releases/tag/%s" % (forge, tag)}
+        for fields in kinds.get("defaultLocale", []):
+            faults += ["the default locale's %s is not %s" % (key, url) for key, url in wanted.items()
+                       if fields.get(key) != url]
     default = [fields.get("DefaultLocale") for fields in kinds.get("version", [])]
     if default != [fields.get("PackageLocale") for fields in kinds.get("defaultLocale", [])]:
         faults.append("the version manifest's DefaultLocale is not the default locale manifest's")

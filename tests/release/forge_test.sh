@@ -30,10 +30,12 @@ mv "$tree/changelog" "$tree/control" "$tree/debian/"
 identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
 identity ana@gjeje-loja.al
 version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
-for tool in gh make; do
-  printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/%s.args"\n' "$work" "$tool" >"$work/bin/$tool"
-  chmod +x "$work/bin/$tool"
-done
+# gh: the stateful stand-in for the forge, its releases under $work/forge;
+# make: a stand-in that records what it was asked.
+cp "$top/tools/forge-client.sh" "$work/bin/gh"
+printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/make.args"\n' "$work" >"$work/bin/make"
+chmod +x "$work/bin/gh" "$work/bin/make"
+export GH_STATE=$work/forge
 # The stand-in make also keeps, at its first call, the signing settings it
 # was given and the files they name.
 cat >>"$work/bin/make" <<EOF
@@ -60,13 +62,24 @@ echo "a manifest" >"$dist/winget/manifests/GjejeDevelopers.Gjeje.yaml"
 # forge STEP ARGS...: the step in the copy, its words in $said, its
 # status in $status.
 forge() {
-  rm -f "$work"/*.args
+  rm -f "$work/make.args"
   status=0
   said=$(cd "$tree" && PATH=$work/bin:$PATH sh release/forge.sh "$@" 2>&1) || status=$?
 }
+release=$GH_STATE/releases/v$version
+# What the forge holds of the release: its title, whether it is a draft,
+# its files.
+held() {
+  [ -d "$release" ] || { echo "no release"; return; }
+  # shellcheck disable=SC2046 # the files' names, as words
+  echo "$(cat "$release/title"), $([ -e "$release/draft" ] && echo draft || echo published):" $(ls "$release/assets")
+}
+every_file="gjeje $version, published: GjejeDevelopers.Gjeje.yaml SHA256SUMS gjeje-$version-web.zip gjeje_${version}_amd64.deb"
+uploads() { grep -c "^release upload " "$GH_STATE/calls" || true; }
 
 forge publish "v$version"
 [ "$status" = 0 ] || fail "publish v$version: status $status: $said"
+[ "$(held)" = "$every_file" ] || fail "publish v$version left on the forge: $(held)"
 # NEWS's entry, read here on its own: the lines between its heading and
 # the next, without the blank lines around them.
 notes=$(python3 - "$tree/NEWS" "$version" <<'EOF'
@@ -76,24 +89,31 @@ entry = next(part for part in entries if part.startswith(sys.argv[2] + ","))
 print(entry.split("\n", 1)[1].strip("\n"))
 EOF
 )
-expected="release
-create
-v$version
---verify-tag
---title
-gjeje $version
---notes-file
-build-pages/notes.md
---
-dist/SHA256SUMS
-dist/gjeje-$version-web.zip
-dist/gjeje_${version}_amd64.deb
-dist/winget/manifests/GjejeDevelopers.Gjeje.yaml"
-[ "$(cat "$work/gh.args" 2>/dev/null)" = "$expected" ] ||
-  fail "publish asked gh for: $(cat "$work/gh.args" 2>/dev/null), not: $expected"
-[ "$(cat "$tree/build-pages/notes.md")" = "$notes" ] || fail "the release's notes are not NEWS's entry for $version"
-grep -q '<title>gjeje</title>' "$tree/build-pages/site/index.html" || fail "the page is not laid out for the pages"
-echo "publish v$version: one release named for it, with NEWS's entry, every file of dist/, and the page"
+[ "$(cat "$release/notes")" = "$notes" ] || fail "the release's notes are not NEWS's entry for $version"
+echo "publish v$version: one release named for it, with NEWS's entry and every file of dist/"
+
+# Again: nothing uploaded a second time, the release as it was.
+before=$(uploads)
+forge publish "v$version"
+[ "$status" = 0 ] && [ "$(uploads)" = "$before" ] && [ "$(held)" = "$every_file" ] ||
+  fail "publish a second time: status $status, $(held), $(uploads) uploads: $said"
+echo "publish a second time: nothing uploaded again, one release holding every file"
+
+# Cut off after the release is made, then run again: finished, each file
+# uploaded once.
+rm -rf "$GH_STATE"
+status=0
+(cd "$tree" && GH_FAIL=upload PATH=$work/bin:$PATH sh release/forge.sh publish "v$version" >/dev/null 2>&1) || status=$?
+[ "$status" != 0 ] && [ "$(held)" = "gjeje $version, draft:" ] || fail "publish cut off at its upload left: $(held)"
+forge publish "v$version"
+[ "$status" = 0 ] && [ "$(held)" = "$every_file" ] || fail "publish after a cut-off: status $status, $(held): $said"
+echo "publish cut off after the release was made, then run again: finished, a draft until then"
+
+# The page, unpacked for the forge's pages.
+forge page "v$version"
+[ "$status" = 0 ] && grep -q '<title>gjeje</title>' "$tree/build-pages/site/index.html" ||
+  fail "the page is not laid out for the pages: $said"
+echo "page v$version: the page's zip unpacked for the forge's pages"
 
 # The forge's secrets, as the release workflow hands them over: a
 # certificate and key, a passphrase, and a throwaway OpenPGP key. make is
@@ -109,11 +129,11 @@ rm -f "$work"/*.args "$work"/*.given "$work/make.env"
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" \
   GJEJE_SIGN_PASSPHRASE="a passphrase" GJEJE_GPG_SECRET_KEY="$gpg_key" GJEJE_GPG_PASSPHRASE="" \
-  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" https://example.org/r/ 2>&1) ||
+  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" https://forge.example/gjeje/gjeje 2>&1) ||
   status=$?
 [ "$status" = 0 ] || fail "build v$version with the secrets: status $status: $said"
 [ "$(head -n 2 "$work/make.args")" = "packages
-DOWNLOAD=https://example.org/r/" ] || fail "build asked make for: $(cat "$work/make.args")"
+FORGE=https://forge.example/gjeje/gjeje" ] || fail "build asked make for: $(cat "$work/make.args")"
 [ "$(sed -n 3p "$work/make.args")" = check-packages ] && [ "$(sed -n 4p "$work/make.args")" = distcheck ] ||
   fail "build did not check the release: $(cat "$work/make.args")"
 [ "$(cat "$work/GJEJE_SIGN_CERT.given")" = "a certificate" ] && [ "$(cat "$work/GJEJE_SIGN_KEY.given")" = "a key" ] &&
@@ -128,30 +148,46 @@ echo "build v$version: make given files of the secrets and the OpenPGP key, neve
 
 # Refusals: each in one line, before anything is published or built.
 refused() {
-  local what=$1 words=$2
+  local what=$1 words=$2 calls
   shift 2
   rm -rf "$tree/build-pages"
+  calls=$(grep -cEv "^release (view|download) " "$GH_STATE/calls" || true)
   forge "$@"
   [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q -- "$words" <<<"$said" ||
     fail "$what: not refused in one line saying $words: status $status, said: $said"
-  [ ! -e "$work/gh.args" ] && [ ! -e "$work/make.args" ] || fail "$what: something was published or built"
+  [ "$(grep -cEv "^release (view|download) " "$GH_STATE/calls" || true)" = "$calls" ] && [ ! -e "$work/make.args" ] ||
+    fail "$what: something was published or built"
 }
 refused "publish of another tag" "the tag v9.9.9 is not v$version" publish v9.9.9
 refused "publish of a tag without v" "the tag $version is not v$version" publish "$version"
-refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 https://example.org/r/
-refused "build for an address that is not one" "is not an https:// address" build "v$version" example.org/r
+refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 https://forge.example/gjeje/gjeje
+refused "build for an address that is not a forge's" "is not the project's, https://HOST/OWNER/REPO" build "v$version" \
+  https://forge.example/gjeje/gjeje/releases/
 refused "an unknown step" "usage: release/forge.sh" frobnicate "v$version"
 identity gjeje@example.org
 refused "publish with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org, a placeholder" \
   publish "v$version"
 refused "build with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org" \
-  build "v$version" https://example.org/r/
+  build "v$version" https://forge.example/gjeje/gjeje
 sed -i "s/<[^>]*>/<ana@gjeje-loja.al>/" "$tree/debian/control"
 refused "publish with a placeholder in the changelog" "debian/changelog gives the maintainer's address as gjeje@example.org" \
   publish "v$version"
 identity ana@gjeje-loja.al
+# A release of the tag that is another: its SHA256SUMS is not dist/'s, or
+# it holds a file that dist/ has not.
+echo "another release" >"$release/assets/SHA256SUMS"
+refused "publish into a release with other sums" "holds another SHA256SUMS than dist/'s" publish "v$version"
+cp "$dist/SHA256SUMS" "$release/assets/" && echo "another file" >"$release/assets/gjeje-other.zip"
+refused "publish into a release with another file" "holds gjeje-other.zip, which dist/ has not" publish "v$version"
+rm -rf "$GH_STATE"
+mkdir -p "$GH_STATE" && : >"$GH_STATE/calls"
+mkdir -p "$dist/winget/other" && echo "a second" >"$dist/winget/other/GjejeDevelopers.Gjeje.yaml"
+refused "publish of two files of one name" "two files named GjejeDevelopers.Gjeje.yaml" publish "v$version"
+rm -rf "$dist/winget/other"
+[ ! -d "$release" ] || fail "a refused publish made a release"
 echo "changed" >>"$dist/gjeje_${version}_amd64.deb"
 refused "publish of a dist/ whose sums fail" "do not match its SHA256SUMS" publish "v$version"
-echo "a tag that is not the version, a placeholder maintainer, a dist/ whose sums fail, an address that is not one: refused"
+echo "a tag that is not the version, a placeholder maintainer, another release of the tag, two files of one name," \
+  "a dist/ whose sums fail, an address that is not one: refused"
 
 [ "$failures" = 0 ] || exit 1

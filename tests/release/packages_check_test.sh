@@ -89,8 +89,19 @@ cp -R "$unpacked" "$clone/build-test/unpacked"
 broken=$work/broken
 git clone -q "$clone" "$broken"
 echo "not an index" >"$broken/.git/index"
-for case in "unpacked:$unpacked:not the top of a git clone" \
-  "inside:$clone/build-test/unpacked:not the top of a git clone" "broken:$broken:git cannot tell whether"; do
+cases=("unpacked:$unpacked:not the top of a git clone" "inside:$clone/build-test/unpacked:not the top of a git clone"
+  "broken:$broken:git cannot tell whether")
+# Another user's clone, as a forge's workspace is to its job's root: git's
+# own reason is shown. Only root can give a clone to another user.
+if [ "$(id -u)" = 0 ]; then
+  theirs=$work/theirs
+  git clone -q "$clone" "$theirs"
+  chown 1001:1001 "$theirs"
+  cases+=("theirs:$theirs:git says fatal: detected dubious ownership in repository")
+else
+  echo "not root: another user's clone is not tried"
+fi
+for case in "${cases[@]}"; do
   IFS=: read -r name tree reason <<<"$case"
   for kind in signed unsigned; do
     check "$kind" "$tree"

@@ -16,7 +16,8 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINGET = os.path.join(ROOT, "release", "winget.py")
 CODE = "{0C2B7A1E-5D3F-4E6A-9B8C-1F2E3D4C5B6A}"
-ADDRESS = "https://example.org/gjeje/v1.2.3/"
+UPGRADE = "{6A0C4C2E-2F51-4B53-9D1E-8C7A3F2B9E41}"
+FORGE = "https://forge.example/gjeje/gjeje"
 failures = []
 
 
@@ -42,16 +43,20 @@ def main():
         with open(msi, "wb") as out:
             out.write(b"an installer")
         # msiinfo export MSI Property, as msitools prints a table: its
-        # columns, their types, its name, then one row a line.
+        # columns, their types, its name, then one row a line; and msiinfo
+        # suminfo MSI, whose creating application is $GJEJE_MADE_BY.
         with open(os.path.join(tools, "msiinfo"), "w", encoding="utf-8") as out:
-            out.write('#!/bin/sh\n[ "$1 $3" = "export Property" ] || exit 2\n'
+            out.write('#!/bin/sh\n'
+                      '[ "$1" = suminfo ] && printf "Title: Installation Database\\nApplication: %s\\n" '
+                      '"${GJEJE_MADE_BY:-msitools 0.101}" && exit 0\n'
+                      '[ "$1 $3" = "export Property" ] || exit 2\n'
                       'printf "Property\\tValue\\ns72\\tl0\\nProperty\\tProperty\\nProductName\\tgjeje\\n'
-                      'ProductCode\\t%s\\nManufacturer\\tthe gjeje developers\\nProductVersion\\t1.2.3\\n" '
-                      '"$GJEJE_PRODUCT_CODE"\n')
+                      'ProductCode\\t%s\\nManufacturer\\tthe gjeje developers\\nProductVersion\\t1.2.3\\n'
+                      'UpgradeCode\\t%s\\n" "$GJEJE_PRODUCT_CODE" "UPGRADE"\n'.replace("UPGRADE", UPGRADE))
         os.chmod(os.path.join(tools, "msiinfo"), 0o755)
         env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"], GJEJE_PRODUCT_CODE=CODE)
 
-        status, said = winget(env, "write", dist, ADDRESS)
+        status, said = winget(env, "write", dist, FORGE)
         check(status == 0, "write: status %d: %s" % (status, said))
         folder = os.path.join(dist, "winget", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3")
         names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
@@ -64,13 +69,30 @@ def main():
         # and the stand-in's code.
         digest = hashlib.sha256(b"an installer").hexdigest().upper()
         for line in ('- Architecture: "x64"',
-                     '  InstallerUrl: "https://example.org/gjeje/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"',
+                     '  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"' % FORGE,
                      '  InstallerSha256: "%s"' % digest, '  ProductCode: "%s"' % CODE, 'Scope: "machine"',
-                     'UpgradeBehavior: "install"', 'ManifestVersion: "1.10.0"'):
+                     'InstallerType: "msi"', '- UpgradeCode: "%s"' % UPGRADE,
+                     'UpgradeBehavior: "install"', 'ManifestVersion: "1.12.0"'):
             check(line in installer.splitlines(), "the installer manifest lacks %s" % line)
+        with open(os.path.join(folder, "GjejeDevelopers.Gjeje.locale.en-US.yaml"), encoding="utf-8") as manifest:
+            locale = manifest.read().splitlines()
+        for line in ('PublisherUrl: "https://forge.example/gjeje"', 'PackageUrl: "%s"' % FORGE,
+                     'LicenseUrl: "%s/blob/v1.2.3/LICENSE"' % FORGE,
+                     'ReleaseNotesUrl: "%s/releases/tag/v1.2.3"' % FORGE, 'Publisher: "the gjeje developers"'):
+            check(line in locale, "the default locale manifest lacks %s" % line)
         status, said = winget(env, "check", os.path.join(dist, "winget"), dist)
         check(status == 0, "check of what write wrote: status %d: %s" % (status, said))
-        print("write: the four manifests, with the installer's address, hash and ProductCode; they pass the check")
+        print("write: the four manifests, with the installer's address, hash, codes and publisher, and the forge's "
+              "addresses; they pass the check")
+        # An installer that WiX made is of the type wix.
+        made = dict(env, GJEJE_MADE_BY="Windows Installer XML Toolset (3.14.1.8722)")
+        status, said = winget(made, "write", dist, FORGE, os.path.join(work, "wix"))
+        with open(os.path.join(work, "wix", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3",
+                               "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
+            check(status == 0 and 'InstallerType: "wix"' in manifest.read().splitlines(),
+                  "an installer that WiX made is not of the type wix: %s" % said)
+        status, said = winget(env, "check", os.path.join(work, "wix"), dist)
+        check(status != 0 and "InstallerType is not msi" in said, "the check took wix for msitools' installer: %s" % said)
 
         # Each fault, made in a copy of the manifests, and the words that
         # name it.
@@ -106,6 +128,14 @@ def main():
             ("a Publisher that is not the installer's Manufacturer", default_name,
              lambda text: text.replace('Publisher: "the gjeje developers"', 'Publisher: "gjeje developers"'),
              "Publisher is not gjeje-1.2.3-windows-x86_64.msi's Manufacturer"),
+            ("an installer type winget does not know", installer_name,
+             lambda text: text.replace('InstallerType: "msi"', 'InstallerType: "advancedInstaller"'),
+             "InstallerType is 'advancedInstaller', not one of winget's"),
+            ("another UpgradeCode", installer_name, lambda text: text.replace(UPGRADE, UPGRADE.replace("6A0C", "6A0D")),
+             "AppsAndFeaturesEntries does not carry"),
+            ("a PackageUrl that is not the forge's", default_name,
+             lambda text: text.replace('PackageUrl: "%s"' % FORGE, 'PackageUrl: "https://elsewhere.example/g"'),
+             "the default locale's PackageUrl is not %s" % FORGE),
             ("a PackageName that is not the installer's ProductName", default_name,
              lambda text: text.replace('PackageName: "gjeje"', 'PackageName: "Gjeje"'),
              "PackageName is not gjeje-1.2.3-windows-x86_64.msi's ProductName"),
@@ -116,13 +146,13 @@ def main():
         print("the check names a field left out, a hash, a ProductCode, an address, a value, a line of winget's, "
               "and a Publisher or PackageName that is not the installer's")
 
-        for address in ("https://example.org/gjeje", "file:///tmp/"):
+        for address in ("https://forge.example/gjeje", "https://forge.example/gjeje/gjeje/", "file:///tmp/a/b"):
             status, said = winget(env, "write", dist, address, os.path.join(work, "refused"))
-            check(status != 0 and "ending in /" in said and not os.path.exists(os.path.join(work, "refused")),
-                  "write to %s: not refused: %s" % (address, said))
+            check(status != 0 and "https://HOST/OWNER/REPO" in said and not os.path.exists(os.path.join(work, "refused")),
+                  "write for %s: not refused: %s" % (address, said))
         status, said = winget(env, "frobnicate")
         check(status != 0 and said.startswith("usage: winget.py "), "an unknown verb: %s" % said)
-        print("write refuses an address that is not http(s):// ending in /; an unknown verb gets the usage")
+        print("write refuses a forge's address that is not https://HOST/OWNER/REPO; an unknown verb gets the usage")
     finally:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0

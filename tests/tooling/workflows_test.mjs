@@ -13,7 +13,7 @@ import { existsSync, readdirSync, readFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 import { validateWorkflow } from "@action-validator/core";
-import { parse } from "yaml";
+import { parse, stringify } from "yaml";
 
 const top = join(dirname(fileURLToPath(import.meta.url)), "..", "..");
 const folder = join(top, ".github", "workflows");
@@ -48,6 +48,16 @@ if (goals.size === 0) {
 }
 
 const PINNED = /^[\w.-]+\/[\w./-]+@[0-9a-f]{40}$/;
+// What each pinned commit runs on, from the tree's own table.
+const runtimes = JSON.parse(readFileSync(join(top, ".github", "actions.json"), "utf8")).actions;
+const RUNTIMES = new Set(["node24", "composite"]);
+// The only jobs that may write, and what: the release's publishing job its
+// contents, the provenance job its attestations, the page's job the pages.
+const WRITERS = {
+  "release.yml:publish": ["contents"],
+  "release.yml:provenance": ["attestations", "id-token"],
+  "release.yml:pages": ["id-token", "pages"],
+};
 const writers = [];
 const files = readdirSync(folder).filter((name) => /\.ya?ml$/.test(name));
 if (!files.includes("ci.yml") || !files.includes("release.yml")) {
@@ -55,7 +65,13 @@ if (!files.includes("ci.yml") || !files.includes("release.yml")) {
 }
 for (const file of files) {
   const text = readFileSync(join(folder, file), "utf8");
-  const { errors } = validateWorkflow(text);
+  // The bundled schema predates the attestations permission, which GitHub
+  // documents for attest-build-provenance: it is checked below, by WRITERS.
+  const schemaless = parse(text);
+  for (const job of Object.values(schemaless.jobs ?? {})) {
+    delete job.permissions?.attestations;
+  }
+  const { errors } = validateWorkflow(stringify(schemaless));
   for (const error of errors) {
     fail(`${file}: ${error.path}: ${error.detail ?? error.title}`);
   }
@@ -69,12 +85,23 @@ for (const file of files) {
   for (const [name, job] of Object.entries(workflow.jobs ?? {})) {
     if (granted(job.permissions)) {
       writers.push(`${file}:${name}`);
+      const writes = Object.entries(job.permissions)
+        .filter(([, access]) => access === "write")
+        .map(([scope]) => scope)
+        .sort();
+      if (JSON.stringify(writes) !== JSON.stringify(WRITERS[`${file}:${name}`])) {
+        fail(`${file}: the job ${name} may write ${writes.join(", ")}, which is not its to write`);
+      }
     }
     for (const [index, step] of (job.steps ?? []).entries()) {
       const where = `${file}: ${name}, step ${index + 1} (${step.name ?? step.uses ?? "run"})`;
       if (step.uses !== undefined) {
         if (!PINNED.test(step.uses)) {
           fail(`${where}: ${step.uses} is not pinned by its commit`);
+        } else if (!(step.uses in runtimes)) {
+          fail(`${where}: ${step.uses} is not in .github/actions.json, which says what each pin runs on`);
+        } else if (!RUNTIMES.has(runtimes[step.uses].runs)) {
+          fail(`${where}: ${step.uses} runs on ${runtimes[step.uses].runs}, older than Node 24`);
         }
         if (step.uses.startsWith("actions/checkout@") && step.with?.["persist-credentials"] !== false) {
           fail(`${where}: the checkout keeps its token in the clone`);
@@ -93,7 +120,8 @@ for (const file of files) {
       if (checked.status !== 0) {
         fail(`${where}: shellcheck: ${checked.stdout.trim() || checked.stderr.trim()}`);
       }
-      for (const command of step.run.split(/&&|\|\||;|\n/).map((part) => part.trim().split(/\s+/))) {
+      const commands = step.run.replace(/\w+="[^"]*"/g, "").split(/&&|\|\||;|\n/);
+      for (const command of commands.map((part) => part.trim().split(/\s+/))) {
         if (command[0] === "make") {
           for (const goal of command.slice(1).filter((word) => !word.includes("=") && !word.startsWith("-"))) {
             if (!goals.has(goal)) {
@@ -153,13 +181,22 @@ for (const step of ciSteps.keys()) {
   }
 }
 
-if (writers.length !== 1 || !writers[0].startsWith("release.yml:")) {
-  fail(`write access goes to ${JSON.stringify(writers)}, not to the release's one publishing job`);
+for (const writer of Object.keys(WRITERS)) {
+  if (!writers.includes(writer)) {
+    fail(`${writer} does not hold the permissions it needs: ${WRITERS[writer].join(", ")}`);
+  }
+}
+// Dependabot keeps both kinds of pins current.
+const dependabot = parse(readFileSync(join(top, ".github", "dependabot.yml"), "utf8"));
+const ecosystems = (dependabot.updates ?? []).map((update) => update["package-ecosystem"]).sort();
+if (JSON.stringify(ecosystems) !== JSON.stringify(["github-actions", "npm"])) {
+  fail(`.github/dependabot.yml keeps ${ecosystems.join(", ") || "nothing"} current, not github-actions and npm`);
 }
 
 if (failures.length > 0) {
   console.log(`${failures.length} failed`);
   process.exit(1);
 }
-console.log(`ok: ${files.join(", ")}: valid, pinned, written to by the release alone, clean under shellcheck; `
+console.log(`ok: ${files.join(", ")}: valid, pinned at Node 24, written to by the release's jobs alone, `
+  + "clean under shellcheck; dependabot keeps the pins current; "
   + `CI's ${jobOf.size} steps in its jobs`);

@@ -1,0 +1,78 @@
+#!/bin/sh
+# A stand-in for the forge's client, gh, for the release's tests and
+# rehearsals: the few `gh release` calls that release/forge.sh makes,
+# answered as gh answers them, with the releases kept under GH_STATE, one
+# folder a tag, so that a second run sees what the first made. Every call
+# is also appended to GH_STATE/calls, one a line. GH_FAIL=VERB makes that
+# verb fail once, as a lost connection would, for the tests of re-runs.
+#   gh release view TAG --json isDraft,assets --jq EXPR   (EXPR below)
+#   gh release create TAG --verify-tag --draft --title T --notes-file F
+#   gh release upload TAG FILE...
+#   gh release download TAG --pattern NAME --dir DIR
+#   gh release edit TAG --draft=false
+set -eu
+state=${GH_STATE:?GH_STATE names the folder of the stand-in forge}
+mkdir -p "$state/releases"
+echo "$*" >>"$state/calls"
+[ "${1:-}" = release ] || { echo "unknown command \"${1:-}\" for \"gh\"" >&2; exit 1; }
+verb=${2:-}
+tag=${3:-}
+[ -n "$tag" ] || { echo "gh release $verb: a tag is needed" >&2; exit 1; }
+shift 3
+release="$state/releases/$tag"
+if [ "${GH_FAIL:-}" = "$verb" ] && [ ! -e "$state/failed-$verb" ]; then
+  : >"$state/failed-$verb"
+  echo "HTTP 502: connection lost while on gh release $verb" >&2
+  exit 1
+fi
+case $verb in
+view)
+  [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
+  [ "$*" = "--json isDraft,assets --jq .isDraft,.assets[].name" ] ||
+    { echo "the stand-in answers only --json isDraft,assets --jq .isDraft,.assets[].name, not: $*" >&2; exit 1; }
+  if [ -e "$release/draft" ]; then echo true; else echo false; fi
+  ls "$release/assets"
+  ;;
+create)
+  [ ! -d "$release" ] || { echo "a release with the same tag name already exists: $tag" >&2; exit 1; }
+  draft=no
+  while [ $# -gt 0 ]; do
+    case $1 in
+    --verify-tag) ;;
+    --draft) draft=yes ;;
+    --title) title=$2 && shift ;;
+    --notes-file) notes=$2 && shift ;;
+    *) echo "the stand-in's gh release create takes no $1" >&2 && exit 1 ;;
+    esac
+    shift
+  done
+  mkdir -p "$release/assets"
+  printf '%s\n' "${title:?}" >"$release/title"
+  cp "${notes:?}" "$release/notes"
+  [ $draft = no ] || : >"$release/draft"
+  ;;
+upload)
+  [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
+  for file; do
+    name=$(basename "$file")
+    [ ! -e "$release/assets/$name" ] || { echo "asset under the same name already exists: [$name]" >&2; exit 1; }
+  done
+  for file; do cp "$file" "$release/assets/"; done
+  ;;
+download)
+  [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
+  [ "$1" = --pattern ] && [ "$3" = --dir ] || { echo "the stand-in downloads --pattern NAME --dir DIR alone" >&2; exit 1; }
+  [ -e "$release/assets/$2" ] || { echo "no assets match the file pattern" >&2; exit 1; }
+  mkdir -p "$4"
+  cp "$release/assets/$2" "$4/"
+  ;;
+edit)
+  [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
+  [ "$*" = --draft=false ] || { echo "the stand-in's gh release edit takes --draft=false alone" >&2; exit 1; }
+  rm -f "$release/draft"
+  ;;
+*)
+  echo "unknown command \"$verb\" for \"gh release\"" >&2
+  exit 1
+  ;;
+esac

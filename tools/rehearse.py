@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""One job of a forge workflow, played here as a hosted runner would play it:
+
+    rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--state DIR]
+                [--secret NAME=FILE]... [--var NAME=VALUE]...
+
+- a stock Debian 12 root (mmdebstrap's minbase, as the debian:12 image),
+  on a disk of its own of 14 GB, so that a job that outgrows the runner's
+  disk fails here too;
+- the workspace, /__w/gjeje/gjeje, owned by the runner's user (uid 1001),
+  the job's steps run in the root as root, as a `container:` job's are;
+- the steps read from the workflow file itself: each `run:` as written,
+  with the workflow's, job's and step's `env:`, the expressions of the few
+  contexts the workflows use filled in; the actions the workflows use
+  played by small stand-ins (checkout a clone of REF; the artifacts, the
+  page and the provenance folders under STATE); any other action, or
+  expression, is refused;
+- the forge's client, gh, played by a stand-in that keeps its releases
+  under STATE, so that a second run sees what the first made;
+- at most 4 cores and 16 GB of memory (a memory cgroup);
+- at the end, the job's wall time, its peak disk and its peak memory.
+
+REF is the commit or tag to check out (HEAD); STATE (build-rehearse/state)
+outlives the run. Everything else is under build-rehearse/JOB, removed at
+the end, also on failure, never across a mount.
+"""
+import argparse
+import json
+import os
+import re
+import shlex
+import shutil
+import signal
+import subprocess
+import sys
+import threading
+import time
+
+TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+WORKSPACE = "/__w/gjeje/gjeje"
+RUNNER_UID = 1001
+CORES = 4
+MEMORY = 16 * 1024**3
+DISK = "14G"
+GH_STAND_IN = os.path.join(TOP, "tools", "forge-client.sh")
+
+
+def fail(message):
+    print("FAIL: rehearse: " + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def workflow_of(path):
+    """The workflow as data, by the yaml package of the lockfile."""
+    done = subprocess.run(
+        ["node", "--input-type=module", "-e",
+         "import { parse } from 'yaml'; import { readFileSync } from 'node:fs';"
+         "process.stdout.write(JSON.stringify(parse(readFileSync(process.argv[1], 'utf8'))));", path],
+        cwd=TOP, capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("cannot read %s: %s" % (path, done.stderr.strip().splitlines()[-1:]))
+    return json.loads(done.stdout)
+
+
+class Context:
+    """The expressions the workflows use, and nothing more."""
+
+    def __init__(self, args, matrix, index, repository):
+        self.values = {
+            "github.ref_name": args.ref_name,
+            "github.server_url": "https://github.com",
+            "github.repository": repository,
+            "github.token": "rehearsal-token",
+            "strategy.job-index": str(index),
+        }
+        for name, value in (matrix or {}).items():
+            self.values["matrix." + name] = str(value)
+        for name, path in args.secret:
+            with open(path, encoding="utf-8") as secret:
+                self.values["secrets." + name] = secret.read().rstrip("\n")
+        for name, value in args.var:
+            self.values["vars." + name] = value
+
+    def fill(self, text):
+        def one(match):
+            name = match.group(1).strip()
+            if name in self.values:
+                return self.values[name]
+            if re.fullmatch(r"(secrets|vars)\.[A-Z0-9_]+", name):
+                return ""  # unset on the forge, too
+            fail("no rehearsal of the expression ${{ %s }}" % name)
+        return re.sub(r"\$\{\{(.*?)\}\}", one, str(text))
+
+
+def pairs(text):
+    name, _, value = text.partition("=")
+    if not name or not _:
+        raise argparse.ArgumentTypeError("%s is not NAME=VALUE" % text)
+    return name, value
+
+
+class Runner:
+    def __init__(self, args, scratch):
+        self.args = args
+        self.scratch = scratch
+        self.disk = os.path.join(scratch, "disk")
+        self.root = os.path.join(self.disk, "root")
+        self.state = os.path.abspath(args.state)
+        self.cpus = sorted(os.sched_getaffinity(0))[:CORES]
+        self.cgroup = None
+        self.peaks = {"disk": 0, "memory": 0}
+        self.empty = 0
+        self.stop = threading.Event()
+
+    # The runner's disk, memory and cores.
+    def make_disk(self):
+        image = os.path.join(self.scratch, "disk.img")
+        subprocess.run(["truncate", "-s", DISK, image], check=True)
+        subprocess.run(["mkfs.ext4", "-q", "-F", image], check=True)
+        os.makedirs(self.disk)
+        subprocess.run(["mount", "-o", "loop", image, self.disk], check=True)
+        self.empty = self.used()
+
+    def used(self):
+        stat = os.statvfs(self.disk)
+        return (stat.f_blocks - stat.f_bfree) * stat.f_frsize
+
+    def make_cgroup(self):
+        for line in open("/proc/self/cgroup", encoding="ascii"):
+            number, controllers, path = line.rstrip("\n").split(":", 2)
+            if "memory" in controllers.split(","):
+                folder = "/sys/fs/cgroup/memory" + path
+                limit, peak, stat, key = "memory.limit_in_bytes", "memory.max_usage_in_bytes", "memory.stat", "total_rss"
+                break
+            if number == "0" and os.path.exists("/sys/fs/cgroup/cgroup.controllers"):
+                folder = "/sys/fs/cgroup" + path
+                limit, peak, stat, key = "memory.max", "memory.peak", "memory.stat", "anon"
+        else:
+            fail("this machine has no memory cgroup to hold the job to %d GB" % (MEMORY // 1024**3))
+        self.cgroup = os.path.join(folder, "gjeje-rehearsal-%d" % os.getpid())
+        try:
+            os.mkdir(self.cgroup)
+            with open(os.path.join(self.cgroup, limit), "w", encoding="ascii") as out:
+                out.write(str(MEMORY))
+        except OSError as error:
+            fail("cannot make a memory cgroup under %s: %s" % (folder, error))
+        self.stat_file, self.stat_key, self.peak_file = os.path.join(self.cgroup, stat), key, peak
+
+    def sample(self):
+        while not self.stop.wait(1):
+            self.peaks["disk"] = max(self.peaks["disk"], self.used() - self.empty)
+            try:
+                with open(self.stat_file, encoding="ascii") as stat:
+                    for line in stat:
+                        name, value = line.split()
+                        if name == self.stat_key:
+                            self.peaks["memory"] = max(self.peaks["memory"], int(value))
+            except OSError:
+                pass
+
+    def enter_cgroup(self):
+        with open(os.path.join(self.cgroup, "cgroup.procs"), "w", encoding="ascii") as procs:
+            procs.write(str(os.getpid()))
+        os.sched_setaffinity(0, self.cpus)
+        os.setsid()
+
+    # The container: a stock root, its mounts while the job runs.
+    def make_root(self):
+        home = subprocess.run(["bash", "-c", '. tools/debian.sh && echo "$debian_release" && '
+                               'debian_archive "$debian_release" && debian_archive "$debian_release-security"'],
+                              cwd=TOP, capture_output=True, text=True, check=True).stdout.split()
+        if len(home) < 2:
+            fail("no %s in this machine's package sources" % (home[0] if home else "Debian release"))
+        release, main = home[0], home[1]
+        sources = ["deb %s %s main" % (main, release), "deb %s %s-updates main" % (main, release)]
+        if len(home) > 2:
+            sources.append("deb %s %s-security main" % (home[2], release))
+        subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase", "--mode=root", release, self.root] + sources,
+                       check=True, env=dict(os.environ, TMPDIR=self.scratch))
+        for name in ("etc/resolv.conf", "etc/hosts"):
+            shutil.copy("/" + name, os.path.join(self.root, name))
+        for folder in ("github/home", "__w/_temp", "forge-state"):
+            os.makedirs(os.path.join(self.root, folder), exist_ok=True)
+        os.makedirs(os.path.join(self.root, WORKSPACE.lstrip("/")))
+        os.chown(os.path.join(self.root, WORKSPACE.lstrip("/")), RUNNER_UID, RUNNER_UID)
+        os.makedirs(os.path.join(self.root, "usr/local/bin"), exist_ok=True)
+        shutil.copy(GH_STAND_IN, os.path.join(self.root, "usr/local/bin/gh"))
+        os.chmod(os.path.join(self.root, "usr/local/bin/gh"), 0o755)
+        os.makedirs(self.state, exist_ok=True)
+        mounts = [["-t", "proc", "proc", "proc"], ["-t", "sysfs", "sys", "sys"], ["--rbind", "/dev", "dev"],
+                  ["--bind", self.state, "forge-state"]]
+        for words in mounts:
+            subprocess.run(["mount"] + words[:-1] + [os.path.join(self.root, words[-1])], check=True)
+        subprocess.run(["mount", "--make-rslave", os.path.join(self.root, "dev")], check=True)
+
+    def in_root(self, path):
+        return os.path.join(self.root, path.lstrip("/"))
+
+    # The steps.
+    def run_step(self, step, env, timeout):
+        command = self.args.context.fill(step["run"])
+        shell = step.get("shell", "bash")
+        if shell != "bash":
+            fail("no rehearsal of the shell %s" % shell)
+        script = os.path.join(self.root, "__w/_temp/step.sh")
+        with open(script, "w", encoding="utf-8") as out:
+            out.write(command + "\n")
+        environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
+                       "HOME": "/github/home", "CI": "true", "GITHUB_ACTIONS": "true",
+                       "GITHUB_WORKSPACE": WORKSPACE, "RUNNER_TEMP": "/__w/_temp",
+                       "GH_STATE": "/forge-state", **env}
+        cwd = self.args.context.fill(step.get("working-directory", WORKSPACE))
+        words = ["chroot", self.root, "env", "-i"] + ["%s=%s" % item for item in environment.items()] + \
+            ["bash", "-c", "cd %s && exec bash --noprofile --norc -eo pipefail /__w/_temp/step.sh" % shlex.quote(cwd)]
+        with subprocess.Popen(words, preexec_fn=self.enter_cgroup, stdin=subprocess.DEVNULL) as process:
+            try:
+                return process.wait(timeout=timeout)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                print("the job ran past its timeout-minutes")
+                return 124
+
+    def use(self, step):
+        action = step["uses"].split("@")[0]
+        given = {name: self.args.context.fill(value) for name, value in (step.get("with") or {}).items()}
+        artifacts = os.path.join(self.state, "artifacts")
+        if action == "actions/checkout":
+            target = self.in_root(WORKSPACE)
+            words = ["git", "clone", "-q", "--no-local"]
+            if str(given.get("fetch-depth", "1")) != "0":
+                words += ["--depth", "1"]
+            if self.args.ref != "HEAD":
+                words += ["--branch", self.args.ref]
+            subprocess.run(words + ["file://" + TOP, target], check=True)
+            # As the runner leaves it: the workspace its user's, the files root's.
+            os.chown(target, RUNNER_UID, RUNNER_UID)
+            return 0
+        if action in ("actions/upload-artifact", "actions/upload-pages-artifact"):
+            name = given.get("name", "github-pages" if action.endswith("pages-artifact") else "artifact")
+            source = os.path.join(self.in_root(WORKSPACE), given["path"])
+            files = [os.path.join(folder, name) for folder, _, names in os.walk(source) for name in names]
+            if not files:
+                print("%s: no files at %s" % (action, given["path"]))
+                return 1 if given.get("if-no-files-found", "warn") == "error" or action.endswith("pages-artifact") else 0
+            target = os.path.join(artifacts, name)
+            shutil.rmtree(target, ignore_errors=True)
+            shutil.copytree(source, target, ignore=None if given.get("include-hidden-files") == "true"
+                            or action.endswith("upload-artifact") else shutil.ignore_patterns(".*"))
+            print("%s: %d files as %s" % (action, len(files), name))
+            return 0
+        if action == "actions/download-artifact":
+            source = os.path.join(artifacts, given["name"])
+            if not os.path.isdir(source):
+                print("%s: no artifact %s" % (action, given["name"]))
+                return 1
+            shutil.copytree(source, os.path.join(self.in_root(WORKSPACE), given.get("path", ".")), dirs_exist_ok=True)
+            return 0
+        if action == "actions/deploy-pages":
+            source = os.path.join(artifacts, "github-pages")
+            if not os.path.isdir(source):
+                print("%s: no pages artifact" % action)
+                return 1
+            target = os.path.join(self.state, "pages")
+            shutil.rmtree(target, ignore_errors=True)
+            shutil.copytree(source, target)
+            print("%s: the page deployed, %d files" % (action, sum(len(n) for _, _, n in os.walk(target))))
+            return 0
+        if action == "actions/attest-build-provenance":
+            subjects = subprocess.run(["bash", "-c", "cd %s && sha256sum -- %s" % (
+                shlex.quote(self.in_root(WORKSPACE)), given["subject-path"])], capture_output=True, text=True)
+            if subjects.returncode != 0:
+                print("%s: %s" % (action, subjects.stderr.strip()))
+                return 1
+            with open(os.path.join(self.state, "attestations"), "a", encoding="utf-8") as out:
+                out.write(subjects.stdout)
+            print("%s: %d subjects" % (action, len(subjects.stdout.splitlines())))
+            return 0
+        fail("no stand-in for the action %s" % action)
+
+    def play(self, workflow, job):
+        base = {**(workflow.get("env") or {}), **(job.get("env") or {})}
+        timeout = 60 * int(job.get("timeout-minutes", 360))
+        started = time.monotonic()
+        failed = False
+        for number, step in enumerate(job.get("steps", []), 1):
+            name = step.get("name") or step.get("uses") or step["run"].splitlines()[0]
+            condition = str(step.get("if", "success()")).strip()
+            if condition not in ("success()", "failure()", "always()"):
+                fail("no rehearsal of the condition %r" % condition)
+            if (condition == "success()" and failed) or (condition == "failure()" and not failed):
+                print("== %d. %s: not run (%s)" % (number, name, condition))
+                continue
+            print("== %d. %s" % (number, name), flush=True)
+            if "uses" in step:
+                status = self.use(step)
+            else:
+                env = {key: self.args.context.fill(value) for key, value in {**base, **(step.get("env") or {})}.items()}
+                status = self.run_step(step, env, max(1, timeout - (time.monotonic() - started)))
+            if status != 0:
+                print("== %d. %s: FAILED, status %d" % (number, name, status))
+                failed = True
+        return not failed, time.monotonic() - started
+
+    def cleanup(self):
+        self.stop.set()
+        # Whatever the job left running in the root, then the mounts.
+        for entry in os.listdir("/proc"):
+            if entry.isdigit():
+                try:
+                    if os.readlink("/proc/%s/root" % entry) == self.root:
+                        os.kill(int(entry), signal.SIGKILL)
+                except OSError:
+                    pass
+        if self.cgroup and os.path.isdir(self.cgroup):
+            time.sleep(0.5)
+            try:
+                os.rmdir(self.cgroup)
+            except OSError as error:
+                print("rehearse: the cgroup %s stays: %s" % (self.cgroup, error), file=sys.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("workflow")
+    parser.add_argument("job")
+    parser.add_argument("--matrix", help="the matrix entry whose job is this name")
+    parser.add_argument("--ref", default="HEAD")
+    parser.add_argument("--state", default=os.path.join(TOP, "build-rehearse", "state"))
+    parser.add_argument("--secret", type=pairs, action="append", default=[])
+    parser.add_argument("--var", type=pairs, action="append", default=[])
+    args = parser.parse_args()
+    if os.geteuid() != 0:
+        fail("needs root, for the runner's root, disk and cgroup")
+    path = args.workflow if os.path.sep in args.workflow else os.path.join(TOP, ".github", "workflows",
+                                                                           args.workflow)
+    workflow = workflow_of(path)
+    job = (workflow.get("jobs") or {}).get(args.job)
+    if job is None:
+        fail("%s has no job %s; it has %s" % (path, args.job, ", ".join(workflow.get("jobs") or {})))
+    matrix, index = None, 0
+    entries = ((job.get("strategy") or {}).get("matrix") or {}).get("include")
+    if entries:
+        names = [str(entry.get("job")) for entry in entries]
+        if args.matrix not in names:
+            fail("the job %s runs a matrix: name its entry with --matrix, one of: %s" % (args.job, ", ".join(names)))
+        index = names.index(args.matrix)
+        matrix = entries[index]
+    elif args.matrix:
+        fail("the job %s has no matrix" % args.job)
+    args.ref_name = args.ref if args.ref != "HEAD" else "main"
+    args.context = Context(args, matrix, index, "gjeje/gjeje")
+    label = re.sub(r"[^a-z0-9]+", "-", "%s-%s" % (args.job, args.matrix or "")).strip("-")
+    scratch = os.path.join(TOP, "build-rehearse", label)
+    made = subprocess.run(["bash", "-c", '. tools/scratch.sh && scratch_make "$1"', "-", scratch], cwd=TOP)
+    if made.returncode != 0:
+        sys.exit(1)
+    runner = Runner(args, scratch)
+    passed, took = False, 0
+    try:
+        runner.make_cgroup()
+        runner.make_disk()
+        sampler = threading.Thread(target=runner.sample, daemon=True)
+        sampler.start()
+        print("== the runner: %d cores (%s), %d GB of memory, a disk of %s; a stock Debian 12 as the container"
+              % (len(runner.cpus), ",".join(map(str, runner.cpus)), MEMORY // 1024**3, DISK), flush=True)
+        runner.make_root()
+        passed, took = runner.play(workflow, job)
+    finally:
+        runner.cleanup()
+        removed = subprocess.run(["bash", "-c", '. tools/scratch.sh && scratch_remove "$1"', "-", scratch], cwd=TOP)
+    print("== %s %s%s: %s in %d s; peak disk %.1f GB of %s, peak memory %.1f GB of %d, on %d cores" % (
+        os.path.basename(path), args.job, " (%s)" % args.matrix if args.matrix else "",
+        "passed" if passed else "FAILED", took, runner.peaks["disk"] / 1e9, DISK, runner.peaks["memory"] / 1e9,
+        MEMORY // 1024**3, len(runner.cpus)))
+    if removed.returncode != 0:
+        return 1
+    return 0 if passed else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
