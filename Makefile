@@ -227,7 +227,8 @@ piuparts:
 # a hosted runner would play it (tools/rehearse.py): a stock Debian 12 on a
 # disk of 14 GB, 4 cores and 16 GB, the workspace the runner's user's. A
 # matrix job takes MATRIX, the entry's job name; REF, the commit or tag to
-# check out; SECRETS, NAME=FILE words; VARS, NAME=VALUE words.
+# check out; SECRETS, NAME=FILE words; VARS, NAME=VALUE words; ENV,
+# NAME=VALUE words added to every step's environment (a planted fault).
 ## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF
 WORKFLOW ?= ci.yml
 JOB ?= ci
@@ -235,12 +236,13 @@ MATRIX ?=
 REF ?= HEAD
 SECRETS ?=
 VARS ?=
+ENV ?=
 tools_rehearse = mmdebstrap mkfs.ext4 git node python3
 rehearse:
 	$(call need)
 	$(NEED_NPM_TOOLS)
 	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) \
-		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v)
+		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 
 ## ci: everything CI runs (.ci/run), its steps side by side; STEPS="A B": only those steps
 STEPS ?=
@@ -249,15 +251,16 @@ ci:
 
 # A newcomer's first hour on a stock Debian 12, step by step in a chroot
 # (tests/tooling/newcomer_test.sh); LAST_STEP=3 stops before the set-up
-# itself, and COMMANDS are the make goals played after it (COMMANDS=ci:
-# all of CI's).
-## newcomer: a newcomer's first hour in a chroot of a stock Debian 12 (root); LAST_STEP, COMMANDS
+# itself, SETUP_GOALS makes the set-up that of those goals alone, and
+# COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
+## newcomer: a newcomer's first hour in a chroot of a stock Debian 12 (root); LAST_STEP, SETUP_GOALS, COMMANDS
 LAST_STEP ?= 6
 COMMANDS ?= test test-web test-windows
+SETUP_GOALS ?=
 tools_newcomer = $(CHROOT_TOOLS) git
 newcomer:
 	$(call need)
-	COMMANDS="$(COMMANDS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
+	COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.

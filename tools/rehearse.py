@@ -2,7 +2,7 @@
 """One job of a forge workflow, played here as a hosted runner would play it:
 
     rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--state DIR]
-                [--secret NAME=FILE]... [--var NAME=VALUE]...
+                [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
 
 - a stock Debian 12 root (mmdebstrap's minbase, as the debian:12 image),
   on a disk of its own of 14 GB, so that a job that outgrows the runner's
@@ -21,7 +21,8 @@
 - at the end, the job's wall time, its peak disk and its peak memory.
 
 REF is the commit or tag to check out (HEAD); STATE (build-rehearse/state)
-outlives the run. Everything else is under build-rehearse/JOB, removed at
+outlives the run. --env adds a variable to every step's environment: a
+fault to plant, such as GH_FAIL=upload for the forge's client. Everything else is under build-rehearse/JOB, removed at
 the end, also on failure, never across a mount.
 """
 import argparse
@@ -43,6 +44,8 @@ CORES = 4
 MEMORY = 16 * 1024**3
 DISK = "14G"
 GH_STAND_IN = os.path.join(TOP, "tools", "forge-client.sh")
+NETWORK = ["NODE_EXTRA_CA_CERTS", "SSL_CERT_FILE", "SSL_CERT_DIR", "http_proxy", "https_proxy", "HTTP_PROXY",
+           "HTTPS_PROXY", "no_proxy", "NO_PROXY"]
 
 
 def fail(message):
@@ -179,6 +182,21 @@ class Runner:
                        check=True, env=dict(os.environ, TMPDIR=self.scratch))
         for name in ("etc/resolv.conf", "etc/hosts"):
             shutil.copy("/" + name, os.path.join(self.root, name))
+        # This machine's own network settings, which a runner has its own
+        # of: the certificate authorities it adds (taken in once the root's
+        # ca-certificates is installed), and the variables that name them
+        # and a proxy (NETWORK, passed to every step).
+        extra = "/usr/local/share/ca-certificates"
+        if os.path.isdir(extra):
+            shutil.copytree(extra, os.path.join(self.root, extra.lstrip("/")), dirs_exist_ok=True)
+        # As the debian image's apt is set: no downloaded package kept, no
+        # translations fetched.
+        with open(os.path.join(self.root, "etc/apt/apt.conf.d/docker-clean"), "w", encoding="ascii") as out:
+            clean = "rm -f /var/cache/apt/archives/*.deb /var/cache/apt/archives/partial/*.deb /var/cache/apt/*.bin || true"
+            out.write('DPkg::Post-Invoke { "%s"; };\nAPT::Update::Post-Invoke { "%s"; };\n'
+                      'Dir::Cache::pkgcache ""; Dir::Cache::srcpkgcache "";\n' % (clean, clean))
+        with open(os.path.join(self.root, "etc/apt/apt.conf.d/docker-no-languages"), "w", encoding="ascii") as out:
+            out.write('Acquire::Languages "none";\n')
         for folder in ("github/home", "__w/_temp", "forge-state"):
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
         os.makedirs(os.path.join(self.root, WORKSPACE.lstrip("/")))
@@ -192,6 +210,12 @@ class Runner:
         for words in mounts:
             subprocess.run(["mount"] + words[:-1] + [os.path.join(self.root, words[-1])], check=True)
         subprocess.run(["mount", "--make-rslave", os.path.join(self.root, "dev")], check=True)
+
+    def packages(self):
+        """How many packages the root has installed."""
+        listed = subprocess.run(["chroot", self.root, "dpkg-query", "-W", "-f", "${db:Status-Abbrev}\n"],
+                                capture_output=True, text=True)
+        return sum(1 for line in listed.stdout.splitlines() if line.startswith("ii"))
 
     def in_root(self, path):
         return os.path.join(self.root, path.lstrip("/"))
@@ -208,7 +232,9 @@ class Runner:
         environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
                        "HOME": "/github/home", "CI": "true", "GITHUB_ACTIONS": "true",
                        "GITHUB_WORKSPACE": WORKSPACE, "RUNNER_TEMP": "/__w/_temp",
-                       "GH_STATE": "/forge-state", **env}
+                       "GH_STATE": "/forge-state",
+                       **{name: os.environ[name] for name in NETWORK if name in os.environ},
+                       **dict(self.args.env), **env}
         cwd = self.args.context.fill(step.get("working-directory", WORKSPACE))
         words = ["chroot", self.root, "env", "-i"] + ["%s=%s" % item for item in environment.items()] + \
             ["bash", "-c", "cd %s && exec bash --noprofile --norc -eo pipefail /__w/_temp/step.sh" % shlex.quote(cwd)]
@@ -329,6 +355,7 @@ def main():
     parser.add_argument("--state", default=os.path.join(TOP, "build-rehearse", "state"))
     parser.add_argument("--secret", type=pairs, action="append", default=[])
     parser.add_argument("--var", type=pairs, action="append", default=[])
+    parser.add_argument("--env", type=pairs, action="append", default=[])
     args = parser.parse_args()
     if os.geteuid() != 0:
         fail("needs root, for the runner's root, disk and cgroup")
@@ -356,7 +383,7 @@ def main():
     if made.returncode != 0:
         sys.exit(1)
     runner = Runner(args, scratch)
-    passed, took = False, 0
+    passed, took, installed = False, 0, 0
     try:
         runner.make_cgroup()
         runner.make_disk()
@@ -365,14 +392,16 @@ def main():
         print("== the runner: %d cores (%s), %d GB of memory, a disk of %s; a stock Debian 12 as the container"
               % (len(runner.cpus), ",".join(map(str, runner.cpus)), MEMORY // 1024**3, DISK), flush=True)
         runner.make_root()
+        before = runner.packages()
         passed, took = runner.play(workflow, job)
+        installed = runner.packages() - before
     finally:
         runner.cleanup()
         removed = subprocess.run(["bash", "-c", '. tools/scratch.sh && scratch_remove "$1"', "-", scratch], cwd=TOP)
-    print("== %s %s%s: %s in %d s; peak disk %.1f GB of %s, peak memory %.1f GB of %d, on %d cores" % (
-        os.path.basename(path), args.job, " (%s)" % args.matrix if args.matrix else "",
-        "passed" if passed else "FAILED", took, runner.peaks["disk"] / 1e9, DISK, runner.peaks["memory"] / 1e9,
-        MEMORY // 1024**3, len(runner.cpus)))
+    print("== %s %s%s: %s in %d s; %d packages installed; peak disk %.1f GB of %s, peak memory %.1f GB of %d, "
+          "on %d cores" % (os.path.basename(path), args.job, " (%s)" % args.matrix if args.matrix else "",
+                           "passed" if passed else "FAILED", took, installed, runner.peaks["disk"] / 1e9, DISK,
+                           runner.peaks["memory"] / 1e9, MEMORY // 1024**3, len(runner.cpus)))
     if removed.returncode != 0:
         return 1
     return 0 if passed else 1

@@ -9,7 +9,9 @@
 #   2. the README's plain CMake line, and its build/gjeje played;
 #   3. before any set-up, `make test` stops with one line that names
 #      `sudo make setup`;
-#   4. `make setup` passes;
+#   4. `make setup` passes (or `make setup GOALS="$SETUP_GOALS"`, the
+#      set-up of those goals alone), and says how many packages it
+#      installed;
 #   5. `make test`, `make test-web` and `make test-windows` pass (or the
 #      make goals that COMMANDS names: `ci` for everything CI runs);
 #   6. `make setup` a second time changes nothing and says so.
@@ -137,7 +139,10 @@ echo "   stopped with that one line"
 [ "$last" -ge 4 ] || exit 0
 
 # The README says `sudo make setup`; a root shell types it without sudo.
-run 4 "make setup" "make setup" || fail "make setup failed: $logs/4.log"
+setup="make setup${SETUP_GOALS:+ GOALS=\"$SETUP_GOALS\"}"
+count='dpkg-query -W -f "\${db:Status-Abbrev}\n" | grep -c "^ii"'
+run 4 "$setup" "before=\$($count) && $setup && echo \"$setup installed \$((\$($count) - before)) packages\"" ||
+  fail "$setup failed: $logs/4.log"
 [ "$last" -ge 5 ] || exit 0
 
 for target in ${COMMANDS:-test test-web test-windows}; do
