@@ -138,7 +138,7 @@ NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(err
 
 ## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca
 tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
-	xdotool orca libexec:at-spi-bus-launcher dbus-run-session
+	xdotool orca libexec:at-spi-bus-launcher dbus-run-session unshare
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
@@ -217,11 +217,12 @@ debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
-## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line in a chroot (root)
+## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line in a chroot (root); DEBIAN
+DEBIAN ?=
 tools_piuparts = $(CHROOT_TOOLS) piuparts
 piuparts:
 	$(call need)
-	bash tests/release/piuparts.sh dist
+	DEBIAN="$(DEBIAN)" bash tests/release/piuparts.sh dist
 
 # One job of a forge workflow (.github/workflows/WORKFLOW), played here as
 # a hosted runner would play it (tools/rehearse.py): a stock Debian 12 on a
@@ -249,18 +250,20 @@ STEPS ?=
 ci:
 	bash .ci/run $(STEPS)
 
-# A newcomer's first hour on a stock Debian 12, step by step in a chroot
-# (tests/tooling/newcomer_test.sh); LAST_STEP=3 stops before the set-up
+# A newcomer's first hour on a stock Debian, step by step in a chroot
+# (tests/tooling/newcomer_test.sh): DEBIAN names its release (a codename or
+# a number of tools/debian.sh's list; the one that builds the release files
+# by default); LAST_STEP=3 stops before the set-up
 # itself, SETUP_GOALS makes the set-up that of those goals alone, and
 # COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
-## newcomer: a newcomer's first hour in a chroot of a stock Debian 12 (root); LAST_STEP, SETUP_GOALS, COMMANDS
+## newcomer: a newcomer's first hour in a chroot of a stock Debian (root); DEBIAN, LAST_STEP, SETUP_GOALS, COMMANDS
 LAST_STEP ?= 6
 COMMANDS ?= test test-web test-windows
 SETUP_GOALS ?=
 tools_newcomer = $(CHROOT_TOOLS) git
 newcomer:
 	$(call need)
-	COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
+	DEBIAN="$(DEBIAN)" COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.

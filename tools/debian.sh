@@ -1,13 +1,46 @@
-# The Debian release that the project is built and tested on, for the checks
-# that make a chroot of it, and where this machine takes it from. Sourced;
-# it defines these names and nothing else.
-#   debian_release, debian_version   its codename and number
+# The Debian releases of the project, for the checks that make a chroot of
+# one, and where this machine takes them from. Sourced; it defines these
+# names and nothing else.
+#   debian_release, debian_version   the release that a check makes its
+#                                    chroot of, codename and number: the
+#                                    one that builds the release files, the
+#                                    oldest of the list (a package built
+#                                    there installs on every later one),
+#                                    unless debian_pick chose another
+#   debian_releases                  every release a contributor may work
+#                                    on, codename:number, oldest first
+#   debian_pick NAME                 debian_release and debian_version set
+#                                    to the release of the list that NAME
+#                                    (a codename or a number) names; one
+#                                    the list lacks is refused in one line
 #   debian_archive SUITE             the address of this machine's package
-#                                    source for SUITE (bookworm-security, say),
-#                                    or nothing
+#                                    source for SUITE (bookworm-security,
+#                                    say): one of its own, or, for a suite
+#                                    it lists no source of, its source of
+#                                    that kind for the build release, as a
+#                                    mirror carries every suite; or nothing
 debian_release=bookworm
 debian_version=12
+debian_releases="bookworm:12 trixie:13"
+
+debian_pick() {
+  for pair in $debian_releases; do
+    if [ "$1" = "${pair%:*}" ] || [ "$1" = "${pair#*:}" ]; then
+      debian_release=${pair%:*}
+      debian_version=${pair#*:}
+      return 0
+    fi
+  done
+  echo "FAIL: Debian $1 is none of the project's releases ($debian_releases; tools/debian.sh)" >&2
+  exit 1
+}
 
 debian_archive() {
-  apt-get indextargets --format '$(REPO_URI) $(CODENAME)' | awk -v suite="$1" '$2 == suite { print $1; exit }'
+  for suite in "$1" "${debian_releases%%:*}${1#"${1%-security}"}"; do
+    found=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME)' | awk -v suite="$suite" '$2 == suite { print $1; exit }')
+    if [ -n "$found" ]; then
+      echo "$found"
+      return
+    fi
+  done
 }

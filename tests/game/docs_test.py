@@ -9,9 +9,9 @@
         CONTRIBUTING.md's layout table has a row for every tracked file, or
         for a folder that holds it, and names no path that does not exist.
     docs_test.py debian SOURCE_DIR
-        The Debian release of tools/debian.sh is the only one that a file
-        names, by its codename or its number; only documents name it, the
-        scripts read it from there.
+        The Debian releases of tools/debian.sh are the only ones that a
+        file names, by codename or number; only documents name them by
+        codename, the scripts read them from there.
     docs_test.py news SOURCE_DIR
         NEWS has a heading for each entry of debian/changelog, newest first,
         with its version and its day in UTC, and for no other release.
@@ -137,12 +137,15 @@ NAMING_DEBIAN = (".md", ".txt", ".in", "NEWS")
 
 
 def debian_check(source):
-    """Every Debian release a file names is the one of tools/debian.sh; only
-    that file and the documents name it at all."""
+    """Every Debian release a file names is one of tools/debian.sh's; only
+    that file and the documents name one by its codename."""
     with open(os.path.join(source, "tools", "debian.sh"), encoding="utf-8") as home:
-        values = dict(re.findall(r"^debian_(release|version)=(\S+)$", home.read(), re.MULTILINE))
-    if set(values) != {"release", "version"}:
-        return ["tools/debian.sh sets no debian_release or no debian_version"], 0
+        text = home.read()
+    values = dict(re.findall(r"^debian_(release|version)=(\S+)$", text, re.MULTILINE))
+    listed = re.findall(r'^debian_releases="([^"]*)"$', text, re.MULTILINE)
+    releases = dict(pair.split(":", 1) for pair in listed[0].split()) if listed else {}
+    if set(values) != {"release", "version"} or releases.get(values.get("release")) != values.get("version"):
+        return ["tools/debian.sh sets no debian_release and debian_version of its debian_releases"], 0
     failures = []
     names = [name for name in tracked_files(source)
              if name not in ("tools/debian.sh", "tests/game/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
@@ -154,13 +157,13 @@ def debian_check(source):
         except (UnicodeDecodeError, IsADirectoryError):
             continue
         for codename in sorted(set(re.findall(r"\b[a-z]+\b", text)) & DEBIAN_CODENAMES):
-            if codename != values["release"]:
-                failures.append(f"{name} names Debian's {codename}, not {values['release']}")
+            if codename not in releases:
+                failures.append(f"{name} names Debian's {codename}, none of {' '.join(releases)}")
             elif not name.endswith(NAMING_DEBIAN):
                 failures.append(f"{name} names {codename}, which it should read from tools/debian.sh")
-        failures += [f"{name} names Debian {number}, not {values['version']}"
+        failures += [f"{name} names Debian {number}, none of {' '.join(releases.values())}"
                      for number in sorted(set(re.findall(r"\bDebian (\d+)(?![\d.])", text)))
-                     if number != values["version"]]
+                     if number not in releases.values()]
     return failures, len(names)
 
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Debian's install-and-removal tester on DIST's amd64 .deb: piuparts
-# installs it, removes it and purges it in a minimal chroot of Debian's
-# release (tools/debian.sh; made by mmdebstrap --variant=minbase, as a
-# .tar.gz, from the machine's own package source), and fails on any error,
-# any file left behind or any file it would overwrite.
+# installs it, removes it and purges it in a minimal chroot of a Debian
+# release (DEBIAN, a codename or number of tools/debian.sh's list, by
+# default the one that builds the release files; made by mmdebstrap
+# --variant=minbase, as a .tar.gz, from the machine's own package source),
+# and fails on any error, any file left behind or any file it would
+# overwrite.
 #
 # Then the README's apt line for Debian's machines, word for word, in a
 # stock root of the same release unpacked from that tarball, with DIST's
@@ -19,6 +21,7 @@ set -euo pipefail
 dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
+[ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
@@ -26,7 +29,7 @@ fail() {
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
 [ -f "$deb" ] || fail "no amd64 .deb in $dist"
 
-scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/piuparts"
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/piuparts-$debian_release"
 
 # The machine's own Debian archive.
 mirror=$(debian_archive $debian_release)
@@ -36,7 +39,7 @@ base="$scratch/$debian_release-minbase.tar.gz"
 TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$base" "$mirror"
 piuparts --basetgz="$base" --distribution=$debian_release --mirror="$mirror main" \
   --tmpdir="$scratch" --no-upgrade-test "$deb"
-echo "piuparts: $(basename "$deb") installs, removes and purges cleanly"
+echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on Debian $debian_version"
 
 root=$(dirname "$0")/../..
 line=$(grep -o 'sudo apt install \./gjeje_[^`]*' "$root/README.md" | head -n 1)
@@ -61,4 +64,4 @@ sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))' "$root/tests/game")
 played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$stock" /usr/games/gjeje)
 [ "$played" = "$expected" ] || fail "the game that the apt line installed wrote:
 $played"
-echo "the README's '$line' installs $(basename "$deb") in a stock root, and the game plays there"
+echo "the README's '$line' installs $(basename "$deb") in a stock Debian $debian_version, and the game plays there"

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A newcomer's first hour, on a stock Debian 12: a chroot that mmdebstrap
-# makes from the machine's own package sources (the release of
-# tools/debian.sh, with its updates and security suites, --variant=apt, git
-# added and nothing else), a clone of HEAD in it, and the documents'
-# commands typed there as root, in order:
+# A newcomer's first hour, on a stock Debian: a chroot that mmdebstrap
+# makes from the machine's own package sources (the release that DEBIAN
+# names, a codename or a number of tools/debian.sh's list, by default the
+# one that builds the release files; with its updates and security suites,
+# --variant=apt, git added and nothing else), a clone of HEAD in it, and
+# the documents' commands typed there as root, in order:
 #   1. the README's play line (apt-get install ...), then `make play`, to
 #      an ending;
 #   2. the README's plain CMake line, and its build/gjeje played;
@@ -17,8 +18,8 @@
 #   6. `make setup` a second time changes nothing and says so.
 # LAST_STEP stops after that step (CI takes 3).
 #
-# The chroot lives in SCRATCH/setup, each step's output in
-# SCRATCH/setup-logs; /proc, /sys, /dev and /dev/pts are
+# The chroot lives in SCRATCH/newcomer-RELEASE, each step's output in
+# SCRATCH/newcomer-RELEASE-logs; /proc, /sys, /dev and /dev/pts are
 # mounted in it only while a step runs, and everything is unmounted and
 # removed afterwards, also on failure.
 #   bash tests/tooling/newcomer_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
@@ -27,15 +28,16 @@ last=${1:-6}
 top=$(realpath "$(dirname "$0")/../..")
 . "$top/tools/scratch.sh"
 . "$top/tools/debian.sh"
+[ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
 fail() {
   echo "FAIL: $*" >&2
   exit 1
 }
 [ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
 # Each step's output, kept after the chroot is gone, in a folder of its own.
-scratch_make "$(realpath -m "${2:-$top/build-chroot}")/setup-logs"
+scratch_make "$(realpath -m "${2:-$top/build-chroot}")/newcomer-$debian_release-logs"
 logs=$scratch
-scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/setup"
+scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/newcomer-$debian_release"
 root=$scratch/root
 
 # The machine's own Debian archive and its security archive, where a stock

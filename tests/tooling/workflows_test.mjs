@@ -135,8 +135,10 @@ for (const file of files) {
     }
   }
 }
-// CI's jobs: each step of .ci/run but the full set-up in exactly one job,
-// and each job setting up the goals of its own steps, no more and no less.
+// CI's jobs: each step of .ci/run but the full set-up in exactly one job
+// on Debian 12, the release's own (a job on another image repeats steps of
+// those, on that image), and each job setting up the goals of its own
+// steps, no more and no less.
 const listed = spawnSync("bash", [join(top, ".ci", "run"), "--list"], { encoding: "utf8" });
 const ciSteps = new Map(
   listed.stdout
@@ -156,12 +158,27 @@ for (const wanted of ['make setup GOALS="$GOALS"', 'make ci STEPS="$STEPS"']) {
   }
 }
 const jobOf = new Map();
+// The project's Debian releases, from their one home.
+const releases = readFileSync(join(top, "tools", "debian.sh"), "utf8").match(/^debian_releases="([^"]*)"$/m);
+const IMAGES = new Set((releases?.[1] ?? "").split(/\s+/).map((pair) => `debian:${pair.split(":")[1]}`));
+if (!IMAGES.has("debian:12")) {
+  fail(`tools/debian.sh's releases (${releases?.[1]}) hold no Debian 12, which CI's jobs run on`);
+}
+if (ciJob?.container?.image !== "${{ matrix.image || 'debian:12' }}") {
+  fail(`ci.yml: the jobs' image is ${ciJob?.container?.image}, not their matrix entry's, or Debian 12`);
+}
 for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
   const steps = String(entry.steps ?? "").split(/\s+/).filter(Boolean);
+  const image = entry.image ?? "debian:12";
   const wanted = new Set();
+  if (!IMAGES.has(image)) {
+    fail(`ci.yml: the job ${entry.job} runs on ${image}, which is none of the project's Debian releases`);
+  }
   for (const step of steps) {
     if (!ciSteps.has(step) || step === "setup") {
       fail(`ci.yml: the job ${entry.job} runs ${step}, which is no step of .ci/run but its set-up`);
+    } else if (image !== "debian:12") {
+      // a repeat, on the other release
     } else if (jobOf.has(step)) {
       fail(`ci.yml: the step ${step} runs in both ${jobOf.get(step)} and ${entry.job}`);
     }

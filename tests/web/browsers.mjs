@@ -160,8 +160,11 @@ class WebKitPage {
     const display = await virtualDisplay();
     const home = mkdtempSync(join(tmpdir(), "gjeje-webkit-"));
     const port = 4400 + Math.floor(Math.random() * 1000);
+    // In a process group of its own, with the browser and the browser's
+    // own processes that it starts.
     const driver = spawn("WebKitWebDriver", [`--port=${port}`], {
       stdio: "ignore",
+      detached: true,
       env: { ...process.env, DISPLAY: display.name, HOME: home, XDG_RUNTIME_DIR: home },
     });
     const page = new WebKitPage(display, driver, home);
@@ -207,14 +210,40 @@ class WebKitPage {
     return this.session.executeScript(SCREEN);
   }
 
+  // The profile goes only once every process of the browser has ended, as
+  // they write to it (its shader cache, say) until they do.
   async close() {
     if (this.session) {
       await this.session.quit().catch(() => {});
     }
-    this.driver.kill();
+    await endGroup(this.driver.pid);
     this.display.stop();
     rmSync(this.home, { recursive: true, force: true });
   }
+}
+
+// Ends the process group of PID: asked to end, then killed if it has not
+// within the wait; returns once none of its processes is left.
+async function endGroup(pid) {
+  const alive = () => {
+    try {
+      process.kill(-pid, 0);
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  for (const signal of ["SIGTERM", "SIGKILL"]) {
+    try {
+      process.kill(-pid, signal);
+    } catch {
+      return;
+    }
+    if (await waitFor(() => !alive(), "the browser's processes to end").catch(() => false)) {
+      return;
+    }
+  }
+  throw new Failure(`the browser's processes (group ${pid}) outlived SIGKILL`);
 }
 
 export function webkit() {

@@ -27,24 +27,18 @@ const SAID_PROMPT = PROMPT.trim();
 const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
 
-// Orca's own start refuses to run beside any other process of this user
-// named orca: a blind contributor's own screen reader, a second suite's, or
-// the last run's, not yet reaped. This start is Orca's, with that one check
-// left out; every other Orca is left running and undisturbed.
-function orcaStart(folder) {
-  const start = join(folder, "orca-start.py");
-  writeFileSync(
-    start,
-    `import importlib.machinery, importlib.util, sys
-loader = importlib.machinery.SourceFileLoader("orca_start", sys.argv[1])
-orca = importlib.util.module_from_spec(importlib.util.spec_from_loader(loader.name, loader))
-loader.exec_module(orca)
-orca.otherOrcas = lambda: []
-sys.argv = ["orca"] + sys.argv[2:]
-sys.exit(orca.main())
-`,
-  );
-  return start;
+// Orca refuses to start beside any other process of this user named orca:
+// a blind contributor's own screen reader, a second suite's, or the last
+// run's, not yet reaped. So the system's Orca starts as it is installed, in
+// a PID namespace of its own, where it sees no other, and every process of
+// that namespace ends with it; every other Orca is left undisturbed. A
+// user's own namespace keeps the user's id, which the buses know it by.
+function orcaCommand(home) {
+  const own = process.getuid() === 0 ? [] : ["--user", "--map-current-user"];
+  return [
+    installed("unshare"),
+    [...own, "--pid", "--fork", "--mount-proc", "--kill-child", installed("orca"), "-u", home],
+  ];
 }
 
 // Orca's settings for the test: every utterance into LOG, line by line,
@@ -77,10 +71,7 @@ async function withOrca(scenario) {
     const options = { env, stdio: "ignore", detached: true };
     started.push(spawn(installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
     orcaPreferences(home, log);
-    // Orca's start under the interpreter that Orca's own first line names.
-    const orcaProgram = installed("orca");
-    const [interpreter, ...flags] = readFileSync(orcaProgram, "utf8").split("\n")[0].slice(2).trim().split(/\s+/);
-    started.push(spawn(interpreter, [...flags, orcaStart(home), orcaProgram, "-u", home], options));
+    started.push(spawn(...orcaCommand(home), options));
     const orca = new Speech(log);
     await orca.hear("Screen reader on.", "Orca to start");
     await scenario(env, orca);
