@@ -4,9 +4,11 @@
     rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--state DIR]
                 [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
 
-- a stock Debian 12 root (mmdebstrap's minbase, as the debian:12 image),
-  on a disk of its own of 14 GB, so that a job that outgrows the runner's
-  disk fails here too;
+- a stock Debian root of the job's container image (debian:12 or
+  debian:13; mmdebstrap's minbase, with apt set as in those images), or of
+  Debian 12 with the runner's git, CMake and Python for a job with no
+  container, on a disk of its own of 14 GB, so that a job that outgrows
+  the runner's disk fails here too;
 - the workspace, /__w/gjeje/gjeje, owned by the runner's user (uid 1001),
   the job's steps run in the root as root, as a `container:` job's are;
 - the steps read from the workflow file itself: each `run:` as written,
@@ -87,6 +89,10 @@ class Context:
     def fill(self, text):
         def one(match):
             name = match.group(1).strip()
+            # NAME || 'DEFAULT': the default where NAME is unset.
+            default = re.fullmatch(r"([\w.-]+) \|\| '([^']*)'", name)
+            if default:
+                return self.values.get(default.group(1), default.group(2))
             if name in self.values:
                 return self.values[name]
             if re.fullmatch(r"(secrets|vars)\.[A-Z0-9_]+", name):
@@ -168,10 +174,16 @@ class Runner:
         os.setsid()
 
     # The container: a stock root, its mounts while the job runs.
-    def make_root(self):
-        home = subprocess.run(["bash", "-c", '. tools/debian.sh && echo "$debian_release" && '
-                               'debian_archive "$debian_release" && debian_archive "$debian_release-security"'],
-                              cwd=TOP, capture_output=True, text=True, check=True).stdout.split()
+    def make_root(self, image):
+        match = re.fullmatch(r"debian:(\d+)", image)
+        if not match:
+            fail("no rehearsal of the container image %s: only debian:N" % image)
+        home = subprocess.run(["bash", "-c", '. tools/debian.sh && debian_pick "$1" && echo "$debian_release" && '
+                               'debian_archive "$debian_release" && debian_archive "$debian_release-security"',
+                               "-", match.group(1)], cwd=TOP, capture_output=True, text=True)
+        if home.returncode != 0:
+            fail(home.stderr.strip())
+        home = home.stdout.split()
         if len(home) < 2:
             fail("no %s in this machine's package sources" % (home[0] if home else "Debian release"))
         release, main = home[0], home[1]
@@ -210,6 +222,17 @@ class Runner:
         for words in mounts:
             subprocess.run(["mount"] + words[:-1] + [os.path.join(self.root, words[-1])], check=True)
         subprocess.run(["mount", "--make-rslave", os.path.join(self.root, "dev")], check=True)
+
+    def runner_tools(self):
+        """A job with no container runs on the runner's own Ubuntu, which
+        comes with git, CMake, Python and gh: the same tools here, from
+        Debian (gh the stand-in)."""
+        environment = {"PATH": "/usr/sbin:/usr/bin:/sbin:/bin", "DEBIAN_FRONTEND": "noninteractive",
+                       **{name: os.environ[name] for name in NETWORK if name in os.environ}}
+        words = ["chroot", self.root, "env", "-i"] + ["%s=%s" % item for item in environment.items()] + \
+            ["sh", "-c", "apt-get update -qq && apt-get install -qq --no-install-recommends "
+             "ca-certificates git cmake python3 >/dev/null"]
+        subprocess.run(words, check=True, stdin=subprocess.DEVNULL)
 
     def packages(self):
         """How many packages the root has installed."""
@@ -389,9 +412,14 @@ def main():
         runner.make_disk()
         sampler = threading.Thread(target=runner.sample, daemon=True)
         sampler.start()
-        print("== the runner: %d cores (%s), %d GB of memory, a disk of %s; a stock Debian 12 as the container"
-              % (len(runner.cpus), ",".join(map(str, runner.cpus)), MEMORY // 1024**3, DISK), flush=True)
-        runner.make_root()
+        print("== the runner: %d cores (%s), %d GB of memory, a disk of %s" % (
+            len(runner.cpus), ",".join(map(str, runner.cpus)), MEMORY // 1024**3, DISK), flush=True)
+        image = args.context.fill((job.get("container") or {}).get("image", "debian:12"))
+        runner.make_root(image)
+        if "container" not in job:
+            print("== the runner's own tools: git, CMake, Python (no container: the runner's Ubuntu has them)",
+                  flush=True)
+            runner.runner_tools()
         before = runner.packages()
         passed, took = runner.play(workflow, job)
         installed = runner.packages() - before
