@@ -79,9 +79,10 @@ asan:
 
 # What each cross build, the release and its checks need beyond `make test`;
 # for Linux, by Debian's name of the architecture: its C++ cross compiler
-# and C library.
+# and C library. The Windows build configures its tests, which run under
+# Wine, so even the release's build of it needs Wine.
 WINDOWS_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl \
-	msiinfo faketime
+	msiinfo faketime wine
 CROSS_CXX_arm64 = aarch64-linux-gnu-g++
 CROSS_CXX_armel = arm-linux-gnueabi-g++
 cross_tools = $(BUILD_TOOLS) $(foreach arch,$1,$(CROSS_CXX_$(arch)) $(arch)-header:sys/types.h)
@@ -95,7 +96,7 @@ windows:
 	cmake --workflow --preset windows
 
 ## test-windows: the Windows program and its installer, with their tests under Wine
-tools_test-windows = $(WINDOWS_TOOLS) wine tmux Xvfb xdotool
+tools_test-windows = $(WINDOWS_TOOLS) tmux Xvfb xdotool
 test-windows:
 	$(call need)
 	cmake --workflow --preset test-windows
@@ -279,7 +280,7 @@ fuzz:
 # for Wine, the Windows program.
 ## bench: every benchmark, as one table (build-bench/)
 tools_bench = $(WEB_TOOLS) $(WINDOWS_TOOLS) hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium \
-	node wine
+	node
 bench:
 	$(call need)
 	$(NEED_NPM_TOOLS)

@@ -37,8 +37,11 @@ mirror=$(debian_archive $debian_release)
 
 base="$scratch/$debian_release-minbase.tar.gz"
 TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$base" "$mirror"
+# Debian 13's apt leaves debconf's own folder for the templates it reads
+# before an install, tmp.ci, which no package owns and this piuparts does
+# not know.
 piuparts --basetgz="$base" --distribution=$debian_release --mirror="$mirror main" \
-  --tmpdir="$scratch" --no-upgrade-test "$deb"
+  --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$deb"
 echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on Debian $debian_version"
 
 root=$(dirname "$0")/../..
