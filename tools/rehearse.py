@@ -217,6 +217,8 @@ class Runner:
         shutil.copy(GH_STAND_IN, os.path.join(self.root, "usr/local/bin/gh"))
         os.chmod(os.path.join(self.root, "usr/local/bin/gh"), 0o755)
         os.makedirs(self.state, exist_ok=True)
+        # The root a mount of its own, as a container's is.
+        subprocess.run(["mount", "--bind", self.root, self.root], check=True)
         mounts = [["-t", "proc", "proc", "proc"], ["-t", "sysfs", "sys", "sys"], ["--rbind", "/dev", "dev"],
                   ["--bind", self.state, "forge-state"]]
         for words in mounts:

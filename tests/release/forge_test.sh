@@ -121,7 +121,8 @@ echo "page v$version: the page's zip unpacked for the forge's pages"
 # secrets themselves, and the files are gone afterwards.
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <forge@gjeje.invalid>" ed25519 sign 1d 2>/dev/null
+gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <forge@gjeje.invalid>" ed25519 sign 1d \
+  2>"$work/gpg.log" || { cat "$work/gpg.log"; echo "FAIL: gpg made no throwaway key"; exit 1; }
 fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 gpg_key=$(gpg --batch --armor --export-secret-keys "$fingerprint")
 gpgconf --kill all

@@ -14,7 +14,8 @@ work=$(mktemp -d)
 export GNUPGHOME=$work/gnupg
 trap 'gpgconf --kill all 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
 mkdir -m 700 "$GNUPGHOME"
-gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjeje.invalid>" ed25519 sign 1d 2>/dev/null
+gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjeje.invalid>" ed25519 sign 1d \
+  2>"$work/gpg.log" || { cat "$work/gpg.log"; echo "FAIL: gpg made no throwaway key"; exit 1; }
 key=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 clone=$work/clone
 git clone -q "$top" "$clone"

@@ -42,22 +42,27 @@ echo "end $1" >>events
 case " $FAIL " in *" $1 "*) echo "planted failure in $1" >&2 && exit 3 ;; esac
 exit 0
 EOF2
-# run NAME ARGS...: .ci/run with the environment given before it, its
-# output in NAME.out and its status in $status.
+# run NAME [STEP...] -- ENV...: .ci/run, for the steps named (all, if
+# none), with the environment ENV; its output in NAME.out and its status
+# in $status.
 run() {
-  local name=$1
+  local name=$1 steps=()
+  shift
+  while [ "$1" != -- ]; do
+    steps+=("$1")
+    shift
+  done
   shift
   rm -rf "$work/events" "$work/build-ci"
   status=0
-  # shellcheck disable=SC2086 # STEPS is a list of words
-  (cd "$work" && env "$@" bash .ci/run ${STEPS:-}) >"$work/$name.out" 2>&1 || status=$?
+  (cd "$work" && env "$@" bash .ci/run "${steps[@]}") >"$work/$name.out" 2>&1 || status=$?
 }
 steps=$(bash "$work/.ci/run" --list | cut -f1)
 [ "$(wc -l <<<"$steps")" -gt 10 ] || fail ".ci/run --list names only $(wc -l <<<"$steps") steps"
 
 # A planted failure: named, its whole log shown, the steps after it not
 # run, and every other step run to its end and reported.
-run planted FAIL=test-windows CI_JOBS=4
+run planted -- FAIL=test-windows CI_JOBS=4
 out=$work/planted.out
 [ "$status" = 1 ] || fail "a failed step: .ci/run exited $status"
 grep -qx -- "---- FAILED: windows (make test-windows)" "$out" || fail "the failed step is not named at the end"
@@ -76,7 +81,7 @@ echo "a planted failure is named with its whole log; the others finish and repor
 
 # Side by side: the web step passes only while the Windows one runs beside
 # it; the release waits for both, and for the source tarball.
-run together WAIT=test-web:test-windows CI_JOBS=4
+run together -- WAIT=test-web:test-windows CI_JOBS=4
 [ "$status" = 0 ] || fail "with room for four steps, the web and Windows steps did not run side by side: $(cat "$work/together.out")"
 packages=$(grep -nx "start packages" "$work/events" | cut -d: -f1)
 for before in test-web test-windows distcheck; do
@@ -86,17 +91,17 @@ done
 echo "steps that share nothing run side by side; the release waits for the steps it comes after"
 
 # One at a time: every step ends before the next starts.
-run alone CI_JOBS=1
+run alone -- CI_JOBS=1
 [ "$status" = 0 ] || fail "one step at a time: .ci/run exited $status"
 awk '$1 == "start" { if (running) bad = 1; running = 1 } $1 == "end" { running = 0 } END { exit bad }' \
   "$work/events" || fail "with CI_JOBS=1, two steps ran at once"
 echo "CI_JOBS=1 runs one step at a time"
 
 # Only the steps named, and a step it does not know refused.
-STEPS="format test" run named CI_JOBS=2
+run named format test -- CI_JOBS=2
 [ "$status" = 0 ] && [ "$(sort "$work/events" | tr '\n' ' ')" = "end format-check end test start format-check start test " ] ||
-  fail "STEPS=\"format test\" ran: $(tr '\n' ' ' <"$work/events")"
-STEPS="format no-such-step" run unknown
+  fail "the steps format and test ran: $(tr '\n' ' ' <"$work/events")"
+run unknown format no-such-step --
 [ "$status" = 2 ] && grep -q "no step no-such-step" "$work/unknown.out" && [ ! -e "$work/events" ] ||
   fail "an unknown step: status $status, $(cat "$work/unknown.out")"
 echo "only the named steps run, and an unknown one is refused"

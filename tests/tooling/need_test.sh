@@ -32,7 +32,12 @@ echo "every name the make targets check for has its package in tools/apt-package
 # command printed before that line is one that would have run. Each hidden
 # tool is one that many commands need.
 # python3 and groff are tools that every preset with tests needs to
-# configure: each command that configures one must name them first.
+# configure: each command that configures one must name them first, where
+# it has every other tool (a machine set up for some goals alone lacks
+# some).
+ready=$(for goal in $goals; do
+  make -n -C "$top" --no-print-directory "$goal" 2>&1 | grep -q " is missing " || echo "$goal"
+done)
 mkdir "$work/bin"
 for hidden in cmake chromium wine python3 groff; do
   find /usr/local/bin /usr/bin /bin -maxdepth 1 \( -type f -o -type l \) ! -name "$hidden" \
@@ -47,7 +52,9 @@ for hidden in cmake chromium wine python3 groff; do
       case "$hidden:$goal" in
       python3:test-windows | python3:test-arm64 | python3:test-armhf | python3:test-web | groff:test-windows | \
         groff:test-arm64 | groff:test-armhf)
-        fail "make $goal without $hidden does not stop for it: $said"
+        if grep -qxF "$goal" <<<"$ready"; then
+          fail "make $goal without $hidden does not stop for it: $said"
+        fi
         ;;
       esac
       ;;
@@ -77,7 +84,15 @@ echo "every step of CI is a make goal"
 # Every package of the table is one that apt can install: apt-cache policy
 # gives each one it knows a block, with a candidate where one is to be had.
 . "$top/tools/table.sh"
-packages=$(table_packages "$top/tools/apt-packages")
+# A package of an architecture this machine has not added is looked for
+# as this machine's own: the same name, in the same archive.
+foreign=$(dpkg --print-foreign-architectures)
+packages=$(table_packages "$top/tools/apt-packages" | while read -r package; do
+  case $package in
+  *:*) grep -qxF "${package#*:}" <<<"$foreign" && echo "$package" || echo "${package%%:*}" ;;
+  *) echo "$package" ;;
+  esac
+done)
 # shellcheck disable=SC2086
 candidates=$(apt-cache policy $packages | awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) }
   /^  Candidate: / && $2 != "(none)" { print name }')

@@ -19,9 +19,9 @@
 # LAST_STEP stops after that step (CI takes 3).
 #
 # The chroot lives in SCRATCH/newcomer-RELEASE, each step's output in
-# SCRATCH/newcomer-RELEASE-logs; /proc, /sys, /dev and /dev/pts are
-# mounted in it only while a step runs, and everything is unmounted and
-# removed afterwards, also on failure.
+# SCRATCH/newcomer-RELEASE-logs; the root itself (bound onto itself),
+# /proc, /sys, /dev and /dev/pts are mounted only while a step runs, and
+# everything is unmounted and removed afterwards, also on failure.
 #   bash tests/tooling/newcomer_test.sh [LAST_STEP] [SCRATCH]   (6; SCRATCH: build-chroot/)
 set -euo pipefail
 last=${1:-6}
@@ -76,8 +76,10 @@ cp -al /var/cache/apt/archives/*.deb "$root/var/cache/apt/archives/" 2>/dev/null
 git clone -q "$top" "$root/root/gjeje"
 
 # /dev with its pts and shm, as the terminal, display and browser tests
-# need them.
+# need them; the root a mount of its own, as a machine's is, for what makes
+# a namespace of its own there (the listening test's Orca).
 mount_all() {
+  mount --bind "$root" "$root"
   mount -t proc proc "$root/proc"
   mount -t sysfs sys "$root/sys"
   mount --rbind /dev "$root/dev"
@@ -92,7 +94,7 @@ unmount_all() {
     pid=${pid%/root}
     [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && kill -KILL "$pid" 2>/dev/null || true
   done
-  umount -R -l "$root/dev" "$root/sys" "$root/proc"
+  umount -R -l "$root"
 }
 # run STEP DESCRIPTION SCRIPT: SCRIPT in the clone, as root, with a clean
 # environment as a login would have it; its output in SCRATCH-logs/STEP.log.

@@ -1,9 +1,9 @@
 // The page by ear: a blind player with Orca, the screen reader, in Firefox
 // ESR and in Chromium, typing with real keys on a virtual display (so that
 // Orca hears each key first, as it does a player's) and choosing each guess
-// only from what Orca says. Orca's words are read from its own speech log,
-// which it writes before it hands each utterance to a voice; it is given
-// none here, so it starts no speech server and needs no sound.
+// only from what Orca says. Orca's words are read from its own record of
+// what it does, which it writes before it hands each utterance to a voice;
+// it is given none here, so it starts no speech server and needs no sound.
 // Run inside a D-Bus session of its own, which the accessibility bus needs:
 //   dbus-run-session -- node listen.mjs SITE_FOLDER
 import { spawn, spawnSync } from "node:child_process";
@@ -41,16 +41,16 @@ function orcaCommand(home) {
   ];
 }
 
-// Orca's settings for the test: every utterance into LOG, line by line,
-// and no speech server, so that none is left running.
+// Orca's settings for the test: its own record of what it does, which
+// holds each utterance ("SPEECH OUTPUT: '...'"), into LOG as each line is
+// written; and no speech server, so that none is left running.
 function orcaPreferences(folder, log) {
   writeFileSync(
     join(folder, "orca-customizations.py"),
-    `import logging
+    `import orca.debug
 import orca.settings
-said = logging.FileHandler(${JSON.stringify(log)})
-said.setFormatter(logging.Formatter("%(message)s"))
-logging.getLogger("speech").addHandler(said)
+orca.debug.debugFile = open(${JSON.stringify(log)}, "w", buffering=1)
+orca.debug.debugLevel = orca.debug.LEVEL_INFO
 orca.settings.speechFactoryModules = []
 orca.settings.speechServerFactory = "none"
 `,
@@ -110,7 +110,7 @@ class Speech {
     const text = existsSync(this.log) ? readFileSync(this.log, "utf8") : "";
     return text
       .split("\n")
-      .map((line) => line.match(/^SPEECH OUTPUT: '(.*)'/)?.[1])
+      .map((line) => line.match(/SPEECH OUTPUT: '(.*?)'(?: ?\{.*\})?$/)?.[1])
       .filter((said) => said !== undefined);
   }
 
