@@ -24,7 +24,10 @@ cp "$top"/release/*.sh "$top"/release/*.py "$clone/release/"
 cp "$top/tools/need.sh" "$top/tools/table.sh" "$top/tools/apt-packages" "$clone/tools/"
 cp "$top/tools/scratch.sh" "$clone/tools/"
 cp "$top/.gitignore" "$clone/"
-git -C "$clone" add -A && git -C "$clone" -c user.name=test -c user.email=test@invalid commit -qm "this tree's release scripts" || true
+# Always a commit of its own, so that the clone has one before it, even
+# from a clone with no history (the forge's checkout has one commit).
+git -C "$clone" add -A
+git -C "$clone" -c user.name=test -c user.email=test@invalid commit -q --allow-empty -m "this tree's release scripts"
 
 failures=0
 fail() {

@@ -36,7 +36,8 @@ echo "every name the make targets check for has its package in tools/apt-package
 # it has every other tool (a machine set up for some goals alone lacks
 # some).
 ready=$(for goal in $goals; do
-  make -n -C "$top" --no-print-directory "$goal" 2>&1 | grep -q " is missing " || echo "$goal"
+  said=$(make -n -C "$top" --no-print-directory "$goal" 2>&1 || true)
+  grep -q " is missing " <<<"$said" || echo "$goal"
 done)
 mkdir "$work/bin"
 for hidden in cmake chromium wine python3 groff; do
