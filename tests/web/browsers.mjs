@@ -14,9 +14,12 @@ import { Builder, Key } from "selenium-webdriver";
 export const TIMEOUT = 20000;
 
 // Chromium on this kind of machine: no sandbox as root, and none of its
-// background connections, which a closed network refuses.
+// background connections, which a closed network refuses; and no offer to
+// translate the Albanian page, whose bubble a newer Chromium puts in the
+// focus, and a screen reader's, before the page.
 export const CHROMIUM_ARGS = [
   "--no-sandbox",
+  "--disable-features=Translate",
   "--disable-gpu",
   "--disable-quic",
   "--no-first-run",
