@@ -310,9 +310,10 @@ TIDY_ARGS := --extra-arg=-I$(CURDIR)/build-tidy/expected-texts
 EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
-# The tidy preset configures the tests too, so it needs their tools.
+# The tidy preset configures the tests and the benchmarks too, so it needs
+# their tools.
 ## tidy: clang-tidy on every C++ file
-tools_tidy = $(TEST_TOOLS) clang-tidy emcc rsvg-convert
+tools_tidy = $(TEST_TOOLS) clang-tidy emcc rsvg-convert header:benchmark/benchmark.h
 tidy:
 	$(call need)
 	$(NEED_NPM_TOOLS)
