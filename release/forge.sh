@@ -168,7 +168,7 @@ publish)
     gh release upload "$2" $missing
   fi
   [ "$draft" = false ] || gh release edit "$2" --draft=false
-  echo "published gjeje $version: $(echo "$files" | wc -l) files,$(echo "$missing" | wc -w) of them uploaded now"
+  echo "published gjeje $version: $(echo "$files" | wc -l) files, $(echo "$missing" | wc -w) of them uploaded now"
   ;;
 page)
   [ $# = 2 ] || usage
