@@ -7,8 +7,12 @@ set -eu
 case "${1:-}" in
   start)
     mkdir -p "$WINEPREFIX"
-    # The session's runtime folder, the user's alone, as a desktop gives it.
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
+    # The session's runtime folder, where the tests name one: the user's
+    # alone, as a desktop gives it.
+    if [ -n "${XDG_RUNTIME_DIR:-}" ]; then
+      mkdir -p "$XDG_RUNTIME_DIR"
+      chmod 700 "$XDG_RUNTIME_DIR"
+    fi
     # A server left by an interrupted run would keep the one below waiting.
     wineserver -k </dev/null >/dev/null 2>&1 || true
     wineboot --init </dev/null >/dev/null 2>&1
