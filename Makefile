@@ -46,7 +46,7 @@ BUILD_TOOLS = g++ cmake ninja
 # manual pages' check.
 PRESET_TEST_TOOLS = python3 groff
 TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
-	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog node shellcheck gpg
+	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg
 
 ## play: builds the game (build-release/) and starts a game
 tools_play = $(tools_build)
@@ -67,14 +67,12 @@ build:
 tools_test = $(TEST_TOOLS)
 test:
 	$(call need)
-	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset test
 
 ## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
 tools_asan = $(TEST_TOOLS)
 asan:
 	$(call need)
-	$(NEED_NPM_TOOLS)
 	cmake --workflow --preset asan
 
 # What each cross build, the release and its checks need beyond `make test`;
@@ -137,9 +135,9 @@ web:
 NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
-## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca
+## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows
 tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
-	xdotool orca libexec:at-spi-bus-launcher dbus-run-session unshare
+	xdotool orca libexec:at-spi-bus-launcher dbus-run-session unshare shellcheck
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
@@ -316,7 +314,6 @@ EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__E
 tools_tidy = $(TEST_TOOLS) clang-tidy emcc rsvg-convert header:benchmark/benchmark.h
 tidy:
 	$(call need)
-	$(NEED_NPM_TOOLS)
 	cmake --preset tidy >/dev/null
 	cmake --preset web -B build-tidy-web >/dev/null
 	@clang-tidy -p build-tidy --quiet $(TIDY_ARGS) $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
