@@ -46,7 +46,7 @@ BUILD_TOOLS = g++ cmake ninja
 # manual pages' check.
 PRESET_TEST_TOOLS = python3 groff
 TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
-	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg
+	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg mount
 
 ## play: builds the game (build-release/) and starts a game
 tools_play = $(tools_build)
