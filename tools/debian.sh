@@ -19,6 +19,20 @@
 #                                    it lists no source of, its source of
 #                                    that kind for the build release, as a
 #                                    mirror carries every suite; or nothing
+#   debian_sources                   the sources.list lines of a stock
+#                                    debian_release, one a line, from this
+#                                    machine's sources: its main suite, its
+#                                    updates and, where there is one, its
+#                                    security suite; refused in one line
+#                                    when the machine has no main suite
+#   debian_network ROOT              this machine's own network settings
+#                                    put into the root ROOT, which a stock
+#                                    machine has its own of: resolv.conf,
+#                                    hosts, and the certificate authorities
+#                                    it adds (ROOT's ca-certificates takes
+#                                    them in once it is installed)
+#   debian_network_names             the variables that point programs at
+#                                    those authorities and at a proxy
 debian_release=bookworm
 debian_version=12
 debian_releases="bookworm:12 trixie:13"
@@ -43,4 +57,27 @@ debian_archive() {
       return
     fi
   done
+}
+
+debian_sources() {
+  local main security
+  main=$(debian_archive "$debian_release")
+  [ -n "$main" ] || {
+    echo "FAIL: no $debian_release in this machine's package sources" >&2
+    exit 1
+  }
+  security=$(debian_archive "$debian_release-security")
+  echo "deb $main $debian_release main"
+  echo "deb $main $debian_release-updates main"
+  [ -z "$security" ] || echo "deb $security $debian_release-security main"
+}
+
+debian_network_names="NODE_EXTRA_CA_CERTS SSL_CERT_FILE SSL_CERT_DIR http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY"
+
+debian_network() {
+  cp /etc/resolv.conf /etc/hosts "$1/etc/"
+  if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
+    mkdir -p "$1/usr/local/share/ca-certificates"
+    cp /usr/local/share/ca-certificates/*.crt "$1/usr/local/share/ca-certificates/"
+  fi
 }

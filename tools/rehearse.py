@@ -46,13 +46,27 @@ CORES = 4
 MEMORY = 16 * 1024**3
 DISK = "14G"
 GH_STAND_IN = os.path.join(TOP, "tools", "forge-client.sh")
-NETWORK = ["NODE_EXTRA_CA_CERTS", "SSL_CERT_FILE", "SSL_CERT_DIR", "http_proxy", "https_proxy", "HTTP_PROXY",
-           "HTTPS_PROXY", "no_proxy", "NO_PROXY"]
 
 
 def fail(message):
     print("FAIL: rehearse: " + message, file=sys.stderr)
     sys.exit(1)
+
+
+def debian_sh(script, *args):
+    """SCRIPT's output, run with tools/debian.sh sourced (ARGS as $1...):
+    the project's one home of its Debian releases and of what a stock root
+    takes from this machine."""
+    done = subprocess.run(["bash", "-c", ". tools/debian.sh && " + script, "-", *args], cwd=TOP,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail(done.stderr.strip() or "tools/debian.sh: %s failed" % script)
+    return done.stdout
+
+
+# The variables that point programs at this machine's certificate
+# authorities and proxy, passed to every step.
+NETWORK = debian_sh('echo "$debian_network_names"').split()
 
 
 def workflow_of(path):
@@ -178,29 +192,13 @@ class Runner:
         match = re.fullmatch(r"debian:(\d+)", image)
         if not match:
             fail("no rehearsal of the container image %s: only debian:N" % image)
-        home = subprocess.run(["bash", "-c", '. tools/debian.sh && debian_pick "$1" && echo "$debian_release" && '
-                               'debian_archive "$debian_release" && debian_archive "$debian_release-security"',
-                               "-", match.group(1)], cwd=TOP, capture_output=True, text=True)
-        if home.returncode != 0:
-            fail(home.stderr.strip())
-        home = home.stdout.split()
-        if len(home) < 2:
-            fail("no %s in this machine's package sources" % (home[0] if home else "Debian release"))
-        release, main = home[0], home[1]
-        sources = ["deb %s %s main" % (main, release), "deb %s %s-updates main" % (main, release)]
-        if len(home) > 2:
-            sources.append("deb %s %s-security main" % (home[2], release))
+        release, *sources = debian_sh('debian_pick "$1" && echo "$debian_release" && debian_sources',
+                                      match.group(1)).splitlines()
         subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase", "--mode=root", release, self.root] + sources,
                        check=True, env=dict(os.environ, TMPDIR=self.scratch))
-        for name in ("etc/resolv.conf", "etc/hosts"):
-            shutil.copy("/" + name, os.path.join(self.root, name))
         # This machine's own network settings, which a runner has its own
-        # of: the certificate authorities it adds (taken in once the root's
-        # ca-certificates is installed), and the variables that name them
-        # and a proxy (NETWORK, passed to every step).
-        extra = "/usr/local/share/ca-certificates"
-        if os.path.isdir(extra):
-            shutil.copytree(extra, os.path.join(self.root, extra.lstrip("/")), dirs_exist_ok=True)
+        # of (NETWORK names them to every step).
+        debian_sh('debian_network "$1"', self.root)
         # As the debian image's apt is set: no downloaded package kept, no
         # translations fetched.
         with open(os.path.join(self.root, "etc/apt/apt.conf.d/docker-clean"), "w", encoding="ascii") as out:

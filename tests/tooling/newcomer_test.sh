@@ -40,30 +40,19 @@ logs=$scratch
 scratch_folder "$(realpath -m "${2:-$top/build-chroot}")/newcomer-$debian_release"
 root=$scratch/root
 
-# The machine's own Debian archive and its security archive, where a stock
-# Debian takes its packages from.
-main=$(debian_archive $debian_release)
-security=$(debian_archive $debian_release-security)
-[ -n "$main" ] || fail "no $debian_release in this machine's package sources"
-sources=("deb $main $debian_release main" "deb $main $debian_release-updates main")
-if [ -n "$security" ]; then
-  sources+=("deb $security $debian_release-security main")
-fi
+# The machine's own Debian archives, where a stock Debian takes its
+# packages from.
+mapfile -t sources < <(debian_sources)
+[ ${#sources[@]} -gt 0 ] || fail "no $debian_release in this machine's package sources"
 
 echo "== a stock Debian $debian_version in $root"
 TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists $debian_release "$root" \
   "${sources[@]}"
-cp /etc/resolv.conf /etc/hosts "$root/etc/"
-# This machine's own network settings, which a newcomer's machine has its
-# own of: the certificate authorities it adds (the chroot's ca-certificates
-# takes them in once it is installed), and the variables that point
+# This machine's own network settings, and the variables that point
 # programs at them and at a proxy.
-if ls /usr/local/share/ca-certificates/*.crt >/dev/null 2>&1; then
-  mkdir -p "$root/usr/local/share/ca-certificates"
-  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
-fi
+debian_network "$root"
 network=()
-for name in NODE_EXTRA_CA_CERTS SSL_CERT_FILE http_proxy https_proxy HTTP_PROXY HTTPS_PROXY no_proxy NO_PROXY; do
+for name in $debian_network_names; do
   if [ -n "${!name:-}" ]; then
     network+=("$name=${!name}")
   fi
