@@ -4,10 +4,10 @@
     rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--state DIR]
                 [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
 
-- a stock Debian root of the job's container image (debian:12 or
-  debian:13; mmdebstrap's minbase, with apt set as in those images), or of
-  Debian 12 with the runner's git, CMake and Python for a job with no
-  container, on a disk of its own of 14 GB, so that a job that outgrows
+- a stock Debian root of the job's container image (debian:N, of a
+  release of tools/debian.sh; mmdebstrap's minbase, with apt set as in
+  those images), or of the release that builds the release files, with the
+  runner's git, CMake and Python, for a job with no container, on a disk of its own of 14 GB, so that a job that outgrows
   the runner's disk fails here too;
 - the workspace, /__w/gjeje/gjeje, owned by the runner's user (uid 1001),
   the job's steps run in the root as root, as a `container:` job's are;
@@ -414,7 +414,10 @@ def main():
         sampler.start()
         print("== the runner: %d cores (%s), %d GB of memory, a disk of %s" % (
             len(runner.cpus), ",".join(map(str, runner.cpus)), MEMORY // 1024**3, DISK), flush=True)
-        image = args.context.fill((job.get("container") or {}).get("image", "debian:12"))
+        # A job with no container: the root of the release that builds the
+        # release files.
+        build_image = "debian:" + debian_sh('echo "$debian_version"').strip()
+        image = args.context.fill((job.get("container") or {}).get("image", build_image))
         runner.make_root(image)
         if "container" not in job:
             print("== the runner's own tools: git, CMake, Python (no container: the runner's Ubuntu has them)",

@@ -158,18 +158,21 @@ for (const wanted of ['make setup GOALS="$GOALS"', 'make ci STEPS="$STEPS"']) {
   }
 }
 const jobOf = new Map();
-// The project's Debian releases, from their one home.
-const releases = readFileSync(join(top, "tools", "debian.sh"), "utf8").match(/^debian_releases="([^"]*)"$/m);
+// The project's Debian releases, from their one home, and the image of the
+// one that builds the release files.
+const debianSh = readFileSync(join(top, "tools", "debian.sh"), "utf8");
+const releases = debianSh.match(/^debian_releases="([^"]*)"$/m);
 const IMAGES = new Set((releases?.[1] ?? "").split(/\s+/).map((pair) => `debian:${pair.split(":")[1]}`));
-if (!IMAGES.has("debian:12")) {
-  fail(`tools/debian.sh's releases (${releases?.[1]}) hold no Debian 12, which CI's jobs run on`);
+const BUILD_IMAGE = `debian:${debianSh.match(/^debian_version=(\d+)$/m)?.[1]}`;
+if (!IMAGES.has(BUILD_IMAGE)) {
+  fail(`tools/debian.sh's releases (${releases?.[1]}) hold not its build release's image, ${BUILD_IMAGE}`);
 }
-if (ciJob?.container?.image !== "${{ matrix.image || 'debian:12' }}") {
-  fail(`ci.yml: the jobs' image is ${ciJob?.container?.image}, not their matrix entry's, or Debian 12`);
+if (ciJob?.container?.image !== `\${{ matrix.image || '${BUILD_IMAGE}' }}`) {
+  fail(`ci.yml: the jobs' image is ${ciJob?.container?.image}, not their matrix entry's, or ${BUILD_IMAGE}`);
 }
 for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
   const steps = String(entry.steps ?? "").split(/\s+/).filter(Boolean);
-  const image = entry.image ?? "debian:12";
+  const image = entry.image ?? BUILD_IMAGE;
   const wanted = new Set();
   if (!IMAGES.has(image)) {
     fail(`ci.yml: the job ${entry.job} runs on ${image}, which is none of the project's Debian releases`);
@@ -177,12 +180,12 @@ for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
   for (const step of steps) {
     if (!ciSteps.has(step) || step === "setup") {
       fail(`ci.yml: the job ${entry.job} runs ${step}, which is no step of .ci/run but its set-up`);
-    } else if (image !== "debian:12") {
-      // a repeat, on the other release
-    } else if (jobOf.has(step)) {
-      fail(`ci.yml: the step ${step} runs in both ${jobOf.get(step)} and ${entry.job}`);
+    } else if (image === BUILD_IMAGE) {
+      if (jobOf.has(step)) {
+        fail(`ci.yml: the step ${step} runs in both ${jobOf.get(step)} and ${entry.job}`);
+      }
+      jobOf.set(step, entry.job);
     }
-    jobOf.set(step, entry.job);
     for (const goal of ciSteps.get(step) ?? []) {
       wanted.add(goal);
     }
