@@ -156,7 +156,6 @@ const browsers = {
       args: [
         ...CHROMIUM_ARGS,
         "--force-renderer-accessibility",
-        "--disable-features=Translate",
         "--window-position=0,0",
         "--window-size=1024,768",
         url,
