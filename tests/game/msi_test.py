@@ -82,7 +82,8 @@ def registry():
         for root in ("HKLM", "HKCU"):
             path = os.path.join(work, root + ".reg")
             run = wine("reg", "export", root, path, "/y")
-            check(run.returncode == 0, "reg export %s: status %d" % (root, run.returncode))
+            check(run.returncode == 0, "reg export %s: status %d: %s" % (
+                root, run.returncode, (run.stdout + run.stderr).decode(errors="replace").strip()))
             with open(path, "rb") as exported:
                 text += exported.read().decode("utf-16")
     return text
