@@ -137,7 +137,7 @@ NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(err
 
 ## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows
 tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
-	xdotool orca libexec:at-spi-bus-launcher dbus-run-session unshare shellcheck
+	xdotool orca matchbox-window-manager xprop libexec:at-spi-bus-launcher dbus-run-session unshare shellcheck
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)

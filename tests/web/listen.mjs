@@ -57,8 +57,27 @@ orca.settings.speechServerFactory = "none"
   );
 }
 
-// One listening session: a display, the accessibility bus, Orca, and a
-// throwaway home for them; everything stopped by its process id.
+// A window manager on DISPLAY, as a player's desktop has: it gives the
+// browser's window the focus, which tells Orca (by the accessibility bus)
+// which window and so which page is the active one. Orca 48 tells nothing
+// of a page that is in no active window, and a browser that the tests
+// drive does not take the focus on its own. Ready once it has named
+// itself on the display's root window.
+async function windowManager(env, options) {
+  const manager = spawn(installed("matchbox-window-manager"), ["-use_titlebar", "no"], options);
+  await waitFor(
+    () => spawnSync(installed("xprop"), ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout.includes("window id"),
+    "the window manager to start",
+  ).catch(async (error) => {
+    await stopGroup(manager);
+    throw error;
+  });
+  return manager;
+}
+
+// One listening session: a display with its window manager, the
+// accessibility bus, Orca, and a throwaway home for them; everything
+// stopped by its process id.
 async function withOrca(scenario) {
   const home = mkdtempSync(join(tmpdir(), "gjeje-listen-"));
   const log = join(home, "speech.log");
@@ -69,6 +88,7 @@ async function withOrca(scenario) {
     // Each in a process group of its own, with what it starts: the bus's
     // daemon and registry, Orca's helpers.
     const options = { env, stdio: "ignore", detached: true };
+    started.push(await windowManager(env, options));
     started.push(spawn(installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
     orcaPreferences(home, log);
     started.push(spawn(...orcaCommand(home), options));
@@ -180,7 +200,7 @@ async function byEar(name) {
     await withOrca(async (env, orca) => {
       orca.since();
       // Opened as a player opens it, from its address: the page has the
-      // keyboard, with the pointer over it as a window manager would.
+      // keyboard, with the pointer over it.
       const browser = await browsers[name](env, host.url);
       try {
         const [page] = await browser.pages();
@@ -228,7 +248,8 @@ async function byEar(name) {
 
         // The new game, by Tab and Enter as the ending said.
         keys(env, "key", "Tab");
-        await orca.hear("Lojë e re push button.", "the new-game control");
+        // Orca 43 names the role "push button", Orca 48 "button".
+        await orca.hear((said) => /^Lojë e re (push )?button\.$/.test(said), "the new-game control");
         keys(env, "key", "Return");
         await orca.hear(SAID_PROMPT, "the new game's first prompt");
         // A player who hears the prompt types. Orca announces the field with
