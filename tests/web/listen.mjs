@@ -64,11 +64,10 @@ orca.settings.speechServerFactory = "none"
 // drive does not take the focus on its own. Ready once it has named
 // itself on the display's root window.
 async function windowManager(env, options) {
+  const xprop = installed("xprop");
   const manager = spawn(installed("matchbox-window-manager"), ["-use_titlebar", "no"], options);
-  await waitFor(
-    () => spawnSync(installed("xprop"), ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout.includes("window id"),
-    "the window manager to start",
-  ).catch(async (error) => {
+  const named = () => spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout;
+  await waitFor(() => named().includes("window id"), "the window manager to start").catch(async (error) => {
     await stopGroup(manager);
     throw error;
   });
