@@ -17,8 +17,10 @@
 #                                    source for SUITE (bookworm-security,
 #                                    say): one of its own, or, for a suite
 #                                    it lists no source of, its source of
-#                                    that kind for the build release, as a
-#                                    mirror carries every suite; or nothing
+#                                    that kind for the first release of the
+#                                    list it has one for (a Debian 13
+#                                    machine's for Debian 12), as a mirror
+#                                    carries every suite; or nothing
 #   debian_sources                   the sources.list lines of a stock
 #                                    debian_release, one a line, from this
 #                                    machine's sources: its main suite, its
@@ -50,7 +52,12 @@ debian_pick() {
 }
 
 debian_archive() {
-  for suite in "$1" "${debian_releases%%:*}${1#"${1%-security}"}"; do
+  local kind=${1#"${1%-security}"} others="" pair
+  for pair in $debian_releases; do
+    others="$others ${pair%:*}$kind"
+  done
+  # shellcheck disable=SC2086 # the other releases' suites, a word each
+  for suite in "$1" $others; do
     found=$(apt-get indextargets --format '$(REPO_URI) $(CODENAME)' | awk -v suite="$suite" '$2 == suite { print $1; exit }')
     if [ -n "$found" ]; then
       echo "$found"

@@ -39,8 +39,13 @@ where() {
     [ -n "$folder" ] && [ -e "$folder/${1#*:}.so" ] && echo "$folder/${1#*:}.so"
     ;;
   clang-runtime:*)
-    folder=$(clang++ -print-runtime-dir 2>/dev/null) && processor=$(uname -m) &&
-      [ -e "$folder/${1#*:}-$processor.a" ] && echo "$folder/${1#*:}-$processor.a"
+    # Named as clang names its own builtins, which it links from the same
+    # folder: with the processor (Debian's clang 14 and 19) or in a folder
+    # of the target's (-print-runtime-dir names that one even where it is
+    # not used).
+    builtins=$(clang++ --rtlib=compiler-rt -print-libgcc-file-name 2>/dev/null) &&
+      found="${builtins%/*}/${1#*:}${builtins##*/libclang_rt.builtins}" &&
+      [ "$found" != "$builtins" ] && [ -e "$found" ] && echo "$found"
     ;;
   libexec:*)
     for top in /usr/lib/*-linux-gnu* /usr/lib /usr/libexec /usr/lib64; do

@@ -128,6 +128,17 @@ armel-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
 clang-runtime:libgjeje_no_such gjeje-none:armel libgjeje_no_such
 EOF2
 [ "$(need cat cat 2>&1)" = "$(command -v cat; command -v cat)" ] || fail "need.sh does not say where cat is"
+# clang's runtime libraries, found where and as clang names its builtins:
+# with the processor in the name, or in a folder of the target's.
+mkdir -p "$work/bin"
+for builtins in linux/libclang_rt.builtins-x86_64.a x86_64-pc-linux-gnu/libclang_rt.builtins.a; do
+  printf '#!/bin/sh\necho "%s"\n' "$work/clang/$builtins" >"$work/bin/clang++"
+  chmod +x "$work/bin/clang++"
+  library="$work/clang/${builtins%/*}/libgjeje_no_such${builtins##*builtins}"
+  mkdir -p "${library%/*}" && : >"$library"
+  said=$(PATH="$work/bin:$PATH" need clang-runtime:libgjeje_no_such 2>&1)
+  [ "$said" = "$library" ] || fail "need.sh for clang's runtime beside $builtins said: $said"
+done
 # A name that no line gives a package is a fault of the caller's, even when
 # it is installed.
 expected="make play: need.sh has no package for sh: add it to a line of tools/apt-packages"
