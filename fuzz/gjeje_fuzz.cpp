@@ -64,12 +64,12 @@ Reference reference_read(std::string_view input, std::size_t at) {
     ++at;
   }
   if (at == digits) {
-    return {std::nullopt, digits};
+    return {.value = std::nullopt, .next = digits};
   }
   const std::string token(input.substr(start, at - start));
   const long long wide = std::strtoll(token.c_str(), nullptr, 10);
   const long long clamped = std::clamp<long long>(wide, INT_MIN, INT_MAX);
-  return {static_cast<int>(clamped), at};
+  return {.value = static_cast<int>(clamped), .next = at};
 }
 
 void check_reader(std::string_view input, const std::vector<std::size_t>& sizes) {
@@ -142,7 +142,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) {
     return 0;
   }
-  const int secret = data[0] % 100 + 1;
+  const int secret = (data[0] % 100) + 1;
   const std::size_t read_size = data[0] >> 4U;
   std::vector<std::size_t> sizes;
   if (read_size != 0) {

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <optional>
 #include <string_view>
 
 #include "texts.hpp"
@@ -97,7 +99,7 @@ std::optional<int> read_guess(Input& in) {
 
 int draw_secret() {
   std::srand(static_cast<unsigned>(std::time(nullptr)));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-  return std::rand() % 100 + 1;                           // NOLINT(cert-msc30-c,cert-msc50-cpp)
+  return (std::rand() % 100) + 1;                         // NOLINT(cert-msc30-c,cert-msc50-cpp)
 }
 
 void play(Input& in, std::FILE* out, int secret) {

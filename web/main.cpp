@@ -3,6 +3,7 @@
 // game reads its replies by a blocking read, as on a console; Asyncify
 // suspends the WebAssembly while the page waits for a typed line.
 #include <emscripten.h>
+#include <emscripten/em_js.h>
 
 #include <sys/types.h>
 #include <cstdio>
@@ -35,7 +36,9 @@ ssize_t write_text(void* /*cookie*/, const char* text, std::size_t size) {
 }  // namespace
 
 int main() {
-  static Input input{read_reply};
+  static Input input{.read = read_reply};
+  // C's own stdio.h declares it, which <cstdio> includes.
+  // NOLINTNEXTLINE(misc-include-cleaner)
   std::FILE* out = fopencookie(nullptr, "w", {nullptr, write_text, nullptr, nullptr});
   if (out == nullptr) {
     return 1;

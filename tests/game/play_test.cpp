@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 
 #include "game.hpp"
@@ -8,8 +9,9 @@
 #include "transcripts.hpp"
 
 namespace transcripts {
-// Found by GoogleTest beside Game: a failing case names its secret and input.
-void PrintTo(const Game& game, std::ostream* os) {
+// Found by GoogleTest beside Game: a failing case names its secret and
+// input. Only Game's own namespace is searched for it, so it stays there.
+void PrintTo(const Game& game, std::ostream* os) {  // NOLINT(misc-use-internal-linkage)
   *os << "secret " << game.secret << ", input " << testing::PrintToString(game.input);
 }
 }  // namespace transcripts
@@ -76,8 +78,8 @@ std::size_t next_reply(void* source, char* buffer, std::size_t size) {
 TEST(Play, BinarySearchWinsWithinSevenRepliesForEverySecret) {
   for (int secret = 1; secret <= 100; ++secret) {
     const Output out;
-    BinarySearchPlayer player{&out};
-    Input in{next_reply, &player};
+    BinarySearchPlayer player{.screen = &out};
+    Input in{.read = next_reply, .source = &player};
     play(in, out.file(), secret);
     const std::string transcript = out.str();
     EXPECT_EQ(transcript.substr(transcript.size() - win.size()), win) << "secret " << secret;

@@ -3,6 +3,7 @@
 #include <climits>
 #include <cstddef>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <tuple>
 #include <vector>
