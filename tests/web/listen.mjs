@@ -207,15 +207,24 @@ async function byEar(name) {
 
         // On load: the field with its rules, and the prompt once. The page
         // tells the prompt after it has focused the field, but at a first
-        // load Firefox may pass the focus on to Orca after the prompt. The
-        // player types once Orca is in focus mode.
+        // load Firefox may pass the focus on to Orca after the prompt. Orca
+        // may also have read the whole page before the field's focus
+        // reaches it ("Finished loading", then the page, the screen and the
+        // news among it), as it reads any page that it finds loaded with no
+        // field focused: apart from that reading, the prompt is told once,
+        // and with it, at least once in all. The player types once Orca is
+        // in focus mode.
         await orca.hear(SAID_PROMPT, "the first prompt");
         await orca.hear(RULES, "the field's rules");
         await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
         const field = load.indexOf(FIELD);
+        const reading = load.findIndex((said) => said.startsWith("Finished loading"));
+        const read = reading >= 0 && reading < field;
+        const apart = read ? [...load.slice(0, reading), ...load.slice(field)] : load;
+        const prompts = apart.filter((said) => said === SAID_PROMPT).length;
         check(
-          field >= 0 && load[field + 1] === RULES && load.filter((said) => said === SAID_PROMPT).length === 1,
+          field >= 0 && load[field + 1] === RULES && (prompts === 1 || (read && prompts === 0)),
           `on load Orca said ${JSON.stringify(load)}: not the field with its rules and the prompt once`,
         );
 
