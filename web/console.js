@@ -75,21 +75,6 @@
     }
   }
 
-  // F once the page has loaded and the screen reader has taken it in: in
-  // the first frame at a new game, a while after the load event at the
-  // first. Orca 48 misses a field focused before it has handled the page's
-  // own focus (it takes the field for the page's caret, silently, and stays
-  // in browse mode, so the first digit typed is a heading key), and a live
-  // region told before Firefox has named the page its window's document.
-  const SETTLING = 300; // ms
-  function afterLoad(f) {
-    if (document.readyState === "complete") {
-      requestAnimationFrame(f);
-    } else {
-      window.addEventListener("load", () => setTimeout(() => requestAnimationFrame(f), SETTLING), { once: true });
-    }
-  }
-
   // One game: a new start of the program, with nothing kept from the last.
   // The reply field is focused once the game's screen has been drawn, and
   // the new-game control stays until the first reply is sent, so that the
@@ -204,7 +189,7 @@
         },
       },
     }).catch(failed);
-    afterLoad(() =>
+    requestAnimationFrame(() =>
       setTimeout(() => {
         if (game !== current) {
           return;
