@@ -13,6 +13,10 @@
 #                                    to the release of the list that NAME
 #                                    (a codename or a number) names; one
 #                                    the list lacks is refused in one line
+#   debian_own                       debian_release and debian_version set
+#                                    to this machine's own release where it
+#                                    is one of the list; otherwise left as
+#                                    they are
 #   debian_archive SUITE             the address of this machine's package
 #                                    source for SUITE (bookworm-security,
 #                                    say): one of its own, or, for a suite
@@ -49,6 +53,14 @@ debian_pick() {
   done
   echo "FAIL: Debian $1 is none of the project's releases ($debian_releases; tools/debian.sh)" >&2
   exit 1
+}
+
+debian_own() {
+  local own
+  own=$(. /etc/os-release 2>/dev/null && echo "${VERSION_CODENAME:-}")
+  case " $debian_releases " in
+  *" $own:"*) debian_pick "$own" ;;
+  esac
 }
 
 debian_archive() {

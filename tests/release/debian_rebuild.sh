@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Rebuilds the amd64 .deb from DIST's Debian source package as Debian's
 # builders do, and compares it with DIST's byte for byte: in a fresh chroot
-# of Debian's release (tools/debian.sh) that mmdebstrap makes from the
-# machine's own package sources (--variant=buildd: the essential packages
-# and build-essential), with the
-# Build-Depends alone added by `apt-get build-dep`, `dpkg-buildpackage -b`
-# with no SOURCE_DATE_EPOCH set. That proves the Build-Depends whole and the
+# of the Debian release that built DIST, as far as this machine tells (its
+# own release where that is one of tools/debian.sh's list, as the forge's
+# build release is; otherwise the build release), that mmdebstrap makes
+# from the machine's own package sources (--variant=buildd: the essential
+# packages and build-essential), with the Build-Depends alone added by
+# `apt-get build-dep`, `dpkg-buildpackage -b` with no SOURCE_DATE_EPOCH set. That proves the Build-Depends whole and the
 # package independent of the machine it was first made on.
 #
 # The chroot lives in a temporary folder under SCRATCH; mmdebstrap mounts
@@ -16,6 +17,7 @@ set -euo pipefail
 dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
+debian_own
 fail() {
   echo "FAIL: $*" >&2
   exit 1
