@@ -45,7 +45,7 @@ where() {
     # not used).
     builtins=$(clang++ --rtlib=compiler-rt -print-libgcc-file-name 2>/dev/null) &&
       found="${builtins%/*}/${1#*:}${builtins##*/libclang_rt.builtins}" &&
-      [ "$found" != "$builtins" ] && [ -e "$found" ] && echo "$found"
+      [ -e "$found" ] && echo "$found"
     ;;
   libexec:*)
     for top in /usr/lib/*-linux-gnu* /usr/lib /usr/libexec /usr/lib64; do

@@ -6,8 +6,9 @@
 # build release is; otherwise the build release), that mmdebstrap makes
 # from the machine's own package sources (--variant=buildd: the essential
 # packages and build-essential), with the Build-Depends alone added by
-# `apt-get build-dep`, `dpkg-buildpackage -b` with no SOURCE_DATE_EPOCH set. That proves the Build-Depends whole and the
-# package independent of the machine it was first made on.
+# `apt-get build-dep`, `dpkg-buildpackage -b` with no SOURCE_DATE_EPOCH set.
+# That proves the Build-Depends whole and the package independent of the
+# machine it was first made on.
 #
 # The chroot lives in a temporary folder under SCRATCH; mmdebstrap mounts
 # /proc and the rest only while the build runs in it, and unmounts and
