@@ -100,7 +100,7 @@
     news.textContent = "";
     reply.value = "";
     fit();
-    console_.append(reply);
+    reply.remove(); // back once the page has been taken in (whenLoaded)
     keypad.hidden = false;
 
     function deliver() {
@@ -189,18 +189,41 @@
         },
       },
     }).catch(failed);
-    requestAnimationFrame(() =>
-      setTimeout(() => {
-        if (game !== current) {
-          return;
-        }
-        focused = true;
-        if (!current.over) {
-          reply.focus();
-        }
-        announce();
-      }),
-    );
+    whenLoaded(() => {
+      if (game !== current) {
+        return;
+      }
+      console_.append(reply);
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          if (game !== current) {
+            return;
+          }
+          focused = true;
+          if (!current.over) {
+            reply.focus();
+          }
+          announce();
+        }),
+      );
+    });
+  }
+
+  // F at once in a loaded page, and a while after the load at the page's
+  // first game: a screen reader takes in a new page (Orca from the caret
+  // there, or by reading it aloud) only some time after it has loaded. A
+  // field that it finds focused then, or passes over while reading, it
+  // takes for where the player already is, silently, and it keeps the next
+  // keys for itself. So the field joins the page only once the page has
+  // been taken in, and its focus is news. Keys typed before then are kept
+  // for it.
+  const SETTLING = 300; // ms
+  function whenLoaded(f) {
+    if (document.readyState === "complete") {
+      f();
+    } else {
+      window.addEventListener("load", () => setTimeout(f, SETTLING), { once: true });
+    }
   }
 
   function send() {

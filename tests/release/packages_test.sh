@@ -75,8 +75,11 @@ times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' |
   fail "the source tarball's members are not all of the release's time: $times"
 echo "the source tarball holds every tracked file, and nothing else, all of the release's time"
 
-# Tags of any kind are shown; any tag at all fails.
-tags=$(lintian --pedantic --info "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
+# Tags of any kind are shown; any tag at all fails. But for AppStream's
+# validation of the listing, which lintian only reports as failed: its
+# findings are checked one by one below.
+tags=$(lintian --pedantic --info --suppress-tags appstream-metadata-validation-failed \
+  "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
   fail "lintian failed: $tags"
 [ -z "$tags" ] || fail "lintian prints tags:
 $tags"
@@ -140,13 +143,20 @@ share="$work/amd64/usr/share"
 report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
   [ -z "$report" ] || fail "desktop-file-validate: $report"
 echo "desktop-file-validate: nothing to say"
-# The one warning kept: the id is not reverse-DNS, as the project has no
-# domain of its own yet.
-report=$(appstreamcli validate --pedantic --no-net --no-color "$share/metainfo/gjeje.metainfo.xml" 2>&1 |
-  grep -E '^[EWIP]: ' || true)
-[ "$report" = "W: gjeje:4: cid-desktopapp-is-not-rdns gjeje" ] ||
-  fail "appstreamcli validate --pedantic: $report"
-echo "appstreamcli validate --pedantic: no error, and no warning but cid-desktopapp-is-not-rdns"
+# The findings kept wait for the project's own domain and address: an id
+# that is not reverse-DNS, and (from AppStream 1.0 on, which also asks for
+# the developer's id) no homepage. Any other fails; the first, which every
+# AppStream names, shows that the listing was read at all.
+kept='W: gjeje:4: cid-desktopapp-is-not-rdns gjeje
+W: gjeje:~: url-homepage-missing
+I: gjeje:10: developer-name-tag-deprecated
+I: gjeje:~: developer-info-missing'
+report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$work/amd64" 2>&1 |
+  sed -n 's/^ *\([EWIP]: \)/\1/p' || true)
+grep -qxF 'W: gjeje:4: cid-desktopapp-is-not-rdns gjeje' <<<"$report" &&
+  ! grep -vxF "$kept" <<<"$report" >/dev/null ||
+  fail "appstreamcli validate-tree --pedantic: $report"
+echo "appstreamcli validate-tree --pedantic: no error, and no finding but those of the domain and homepage"
 grep -q "<release version=\"$version\" date=\"$day\"/>" \
   "$share/metainfo/gjeje.metainfo.xml" ||
   fail "the AppStream release is not the changelog's"

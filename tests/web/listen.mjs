@@ -160,7 +160,12 @@ function keys(env, ...args) {
   const done = spawnSync("xdotool", args, { env });
   check(done.status === 0, `xdotool ${args.join(" ")}: ${done.stderr}`);
 }
-function typeLine(env, text) {
+// A player answers what Orca said once it has said it, not in the same
+// instant: Orca 48 takes some milliseconds after it says "Focus mode" to
+// let go of the keys that are its own in browse mode.
+const ANSWERING = 1000; // ms
+async function typeLine(env, text) {
+  await new Promise((resolve) => setTimeout(resolve, ANSWERING));
   keys(env, "type", "--delay", "80", text);
   keys(env, "key", "Return");
 }
@@ -212,20 +217,25 @@ async function byEar(name) {
         // reaches it ("Finished loading", then the page, the screen and the
         // news among it), as it reads any page that it finds loaded with no
         // field focused: apart from that reading, the prompt is told once,
-        // and with it, at least once in all. The player types once Orca is
-        // in focus mode.
+        // and with it, at least once in all. On a machine so busy that Orca
+        // takes in the page only after the field has been focused, it says
+        // instead what it says of any page that loads with a field focused:
+        // that the page has loaded, and that it is in focus mode. The player
+        // types once Orca is in focus mode.
         await orca.hear(SAID_PROMPT, "the first prompt");
-        await orca.hear(RULES, "the field's rules");
         await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
         const field = load.indexOf(FIELD);
+        const mode = load.indexOf("Focus mode");
         const reading = load.findIndex((said) => said.startsWith("Finished loading"));
         const read = reading >= 0 && reading < field;
         const apart = read ? [...load.slice(0, reading), ...load.slice(field)] : load;
         const prompts = apart.filter((said) => said === SAID_PROMPT).length;
+        const heardField = field >= 0 && load[field + 1] === RULES;
+        const tookLoaded = field < 0 && reading >= 0 && reading < mode;
         check(
-          field >= 0 && load[field + 1] === RULES && (prompts === 1 || (read && prompts === 0)),
-          `on load Orca said ${JSON.stringify(load)}: not the field with its rules and the prompt once`,
+          (heardField || tookLoaded) && (prompts === 1 || (read && prompts === 0)),
+          `on load Orca said ${JSON.stringify(load)}: not the field with its rules (or the loaded page), focus mode and the prompt once`,
         );
 
         // Each reply chosen from the answer Orca gave the one before.
@@ -234,7 +244,7 @@ async function byEar(name) {
         for (let turn = 1; !ending; turn += 1) {
           check(turn <= 7, "no win within 7 replies of a binary search");
           const guess = Math.floor((low + high) / 2);
-          typeLine(env, String(guess));
+          await typeLine(env, String(guess));
           const answer = await orca.hear((said) => said.startsWith("Për "), `the answer to ${guess}`);
           check(answer.startsWith(`Për ${guess}: `), `the answer to ${guess} was told for another reply: ${answer}`);
           if (answer.includes(SAID_WIN)) {
@@ -263,7 +273,7 @@ async function byEar(name) {
         // A player who hears the prompt types. Orca announces the field with
         // it, or it never does.
         const announced = await orca.hear(FIELD, "the new game's field", 10000).catch(() => false);
-        typeLine(env, "50");
+        await typeLine(env, "50");
         await orca.hear((said) => said.startsWith("Për "), "the answer to the new game's first reply");
         const [first] = (await screen(page)).split("\n");
         const heard = orca.since();

@@ -44,10 +44,15 @@ async function withPage(secret, scenario, viewport = { width: 1024, height: 768 
   }
 }
 
-// Opens the page at URL and waits for the game's first prompt.
+// Opens the page at URL and waits for the game's first prompt and for its
+// reply field, which joins the page a moment after the load, focused.
 async function open(page, url) {
   await page.goto(url);
   await waitForScreen(page, PROMPT, "the first prompt");
+  await waitFor(
+    async () => (await page.evaluate(() => document.activeElement?.id)) === "reply",
+    "the reply field to be focused",
+  );
 }
 
 async function typeLine(page, text) {
@@ -229,7 +234,9 @@ async function keysTypedAtOnce() {
     await typeLine(page, "abc");
   };
   await withPage(42, async (page) => {
-    await open(page, fileUrl);
+    // Not open(), which waits for the field too.
+    await page.goto(fileUrl);
+    await waitForScreen(page, PROMPT, "the first prompt");
     await typeLine(page, "42");
     await waitForScreen(page, `${PROMPT}42\n${WIN}`, "a win typed as the first prompt showed");
     for (const [how, begin] of [
