@@ -99,6 +99,7 @@ expected_deb='./usr/games/gjeje
 ./usr/share/man/man6/gjeje.6.gz
 ./usr/share/man/sq/man6/gjeje.6.gz
 ./usr/share/metainfo/gjeje.metainfo.xml'
+hardening_options=$(hardening-check --help 2>&1 || true)
 for arch in amd64 arm64 armhf; do
   deb="$dist/gjeje_${version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
@@ -129,12 +130,17 @@ $expected"
   fi
   # The stack protector and control-flow protection read "not found" when
   # no function needs a canary and the C runtime is not marked: not failures.
+  # Branch protection (BTI and PAC, which Debian 13's hardening-check asks
+  # of every program) is AArch64's alone.
   # hardening-check disassembles with the objdump on PATH: the one for ARM there.
   mkdir "$work/$arch-tools"
   [ "$arch" = amd64 ] ||
     ln -s "$(command -v "$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump")" \
       "$work/$arch-tools/objdump"
-  PATH="$work/$arch-tools:$PATH" hardening-check --nostackprotector --nocfprotection \
+  skips=(--nostackprotector --nocfprotection)
+  [ "$arch" != amd64 ] || ! grep -q -e --nobranchprotection <<<"$hardening_options" ||
+    skips+=(--nobranchprotection)
+  PATH="$work/$arch-tools:$PATH" hardening-check "${skips[@]}" \
     "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
 done
 echo "every .deb holds the game, its two pages, its desktop files, copyright and changelog"
