@@ -167,7 +167,7 @@ packages:
 	FORGE="$(FORGE)" sh release/packages.sh dist
 
 ## check-packages: after make packages, the release's files checked as a distribution and a downloader would
-tools_check-packages = cmake python3 dpkg-parsechangelog lintian hardening-check desktop-file-validate appstreamcli \
+tools_check-packages = cmake python3 dpkg-parsechangelog lintian lintian-explain-tags hardening-check desktop-file-validate appstreamcli \
 	qemu-aarch64-static qemu-arm-static /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3 unzip msiinfo
 check-packages:
 	$(call need)

@@ -76,10 +76,12 @@ times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' |
 echo "the source tarball holds every tracked file, and nothing else, all of the release's time"
 
 # Tags of any kind are shown; any tag at all fails. But for AppStream's
-# validation of the listing, which lintian only reports as failed: its
-# findings are checked one by one below.
-tags=$(lintian --pedantic --info --suppress-tags appstream-metadata-validation-failed \
-  "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
+# validation of the listing, which a lintian that runs it (Debian 13's)
+# only reports as failed: its findings are checked one by one below.
+suppress=()
+! lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 ||
+  suppress=(--suppress-tags appstream-metadata-validation-failed)
+tags=$(lintian --pedantic --info "${suppress[@]}" "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
   fail "lintian failed: $tags"
 [ -z "$tags" ] || fail "lintian prints tags:
 $tags"
