@@ -209,14 +209,14 @@
     });
   }
 
-  // F at once in a loaded page, and a while after the load at the page's
+  // F at once in a loaded page, and a moment after the load at the page's
   // first game: a screen reader takes in a new page (Orca from the caret
   // there, or by reading it aloud) only some time after it has loaded. A
   // field that it finds focused then, or passes over while reading, it
   // takes for where the player already is, silently, and it keeps the next
-  // keys for itself. So the field joins the page only once the page has
-  // been taken in, and its focus is news. Keys typed before then are kept
-  // for it.
+  // keys for itself. So the field joins the page once the screen reader
+  // has most likely taken the page in, and its focus is news. Keys typed
+  // before then are kept for it.
   const SETTLING = 300; // ms
   function whenLoaded(f) {
     if (document.readyState === "complete") {

@@ -235,7 +235,7 @@ async function byEar(name) {
         const tookLoaded = field < 0 && reading >= 0 && reading < mode;
         check(
           (heardField || tookLoaded) && (prompts === 1 || (read && prompts === 0)),
-          `on load Orca said ${JSON.stringify(load)}: not the field with its rules (or the loaded page), focus mode and the prompt once`,
+          `on load Orca said ${JSON.stringify(load)}: neither the field with its rules nor the load, then the prompt once`,
         );
 
         // Each reply chosen from the answer Orca gave the one before.
