@@ -154,7 +154,14 @@ export async function virtualDisplay() {
     });
     server.on("exit", () => reject(new Failure("Xvfb ended before it gave a display")));
   });
-  return { name: `:${number}`, stop: () => server.kill() };
+  const ended = new Promise((resolve) => server.once("exit", resolve));
+  // Returns once the server has ended: until then it holds its number, and
+  // a client of the next display given the same one could reach it.
+  const stop = async () => {
+    server.kill();
+    await ended;
+  };
+  return { name: `:${number}`, stop };
 }
 
 // WebKit: WebKitWebDriver drives MiniBrowser on its own display.
@@ -220,7 +227,7 @@ class WebKitPage {
       await this.session.quit().catch(() => {});
     }
     await endGroup(this.driver.pid);
-    this.display.stop();
+    await this.display.stop();
     rmSync(this.home, { recursive: true, force: true });
   }
 }

@@ -65,9 +65,25 @@ orca.settings.speechServerFactory = "none"
 // itself on the display's root window.
 async function windowManager(env, options) {
   const xprop = installed("xprop");
-  const manager = spawn(installed("matchbox-window-manager"), ["-use_titlebar", "no"], options);
-  const named = () => spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" }).stdout;
-  await waitFor(() => named().includes("window id"), "the window manager to start").catch(async (error) => {
+  const manager = spawn(installed("matchbox-window-manager"), ["-use_titlebar", "no"], {
+    ...options,
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let said = "";
+  manager.stderr.on("data", (data) => {
+    said += data;
+  });
+  let asked = null;
+  const named = () => {
+    check(
+      manager.exitCode === null && manager.signalCode === null,
+      `the window manager ended (${manager.exitCode ?? manager.signalCode}): ${said}`,
+    );
+    asked = spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" });
+    return asked.stdout.includes("window id");
+  };
+  await waitFor(named, "the window manager to start").catch(async (error) => {
+    error.message += `\nxprop said: ${asked?.stdout}${asked?.stderr}; the window manager said: ${said}`;
     await stopGroup(manager);
     throw error;
   });
@@ -100,7 +116,7 @@ async function withOrca(scenario) {
     for (const child of started.reverse()) {
       await stopGroup(child);
     }
-    display.stop();
+    await display.stop();
     rmSync(home, { recursive: true, force: true });
   }
 }
