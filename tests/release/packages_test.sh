@@ -161,7 +161,7 @@ I: gjeje:10: developer-name-tag-deprecated
 I: gjeje:~: developer-info-missing'
 report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$work/amd64" 2>&1 |
   sed -n 's/^ *\([EWIP]: \)/\1/p' || true)
-grep -qxF 'W: gjeje:4: cid-desktopapp-is-not-rdns gjeje' <<<"$report" &&
+grep -qxF "${kept%%$'\n'*}" <<<"$report" &&
   ! grep -vxF "$kept" <<<"$report" >/dev/null ||
   fail "appstreamcli validate-tree --pedantic: $report"
 echo "appstreamcli validate-tree --pedantic: no error, and no finding but those of the domain and homepage"

@@ -77,7 +77,7 @@ async function windowManager(env, options) {
   const named = () => {
     check(
       manager.exitCode === null && manager.signalCode === null,
-      `the window manager ended (${manager.exitCode ?? manager.signalCode}): ${said}`,
+      `the window manager ended (${manager.exitCode ?? manager.signalCode})`,
     );
     asked = spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" });
     return asked.stdout.includes("window id");

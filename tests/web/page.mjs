@@ -44,15 +44,17 @@ async function withPage(secret, scenario, viewport = { width: 1024, height: 768 
   }
 }
 
+// Waits until the reply field has the focus.
+function waitForFocusedReply(page, description) {
+  return waitFor(async () => (await page.evaluate(() => document.activeElement?.id)) === "reply", description);
+}
+
 // Opens the page at URL and waits for the game's first prompt and for its
 // reply field, which joins the page a moment after the load, focused.
 async function open(page, url) {
   await page.goto(url);
   await waitForScreen(page, PROMPT, "the first prompt");
-  await waitFor(
-    async () => (await page.evaluate(() => document.activeElement?.id)) === "reply",
-    "the reply field to be focused",
-  );
+  await waitForFocusedReply(page, "the reply field to be focused");
 }
 
 async function typeLine(page, text) {
@@ -102,10 +104,7 @@ function checkOwnOrigin(requests, start) {
 // The field a screen reader announces: its name, and the page's rules as
 // its description, heard with it.
 async function checkReplyField(page) {
-  await waitFor(
-    async () => (await page.evaluate(() => document.activeElement.id)) === "reply",
-    "the reply field to have the focus at the start",
-  );
+  await waitForFocusedReply(page, "the reply field to have the focus at the start");
   const tree = await page.accessibility.snapshot();
   const fields = [];
   const walk = (node) => {
@@ -377,10 +376,7 @@ async function phone() {
       // A tap anywhere brings the reply field back.
       await page.evaluate(() => document.activeElement.blur());
       await tap(page, "h1");
-      await waitFor(
-        async () => (await page.evaluate(() => document.activeElement.id)) === "reply",
-        "a tap to focus the reply field",
-      );
+      await waitForFocusedReply(page, "a tap to focus the reply field");
       for (const key of ["-", "1", "Backspace", "Backspace", "4", "2"]) {
         await tap(page, `#keypad [data-key="${key}"]`);
       }
