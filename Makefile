@@ -63,17 +63,29 @@ build:
 		|| { cat build-release/build.log; exit 1; }
 	@! grep -q 'warning' build-release/build.log || cat build-release/build.log
 
-## test: the game and its tests (build-test/)
+# Every goal that runs a suite builds whatever changed first, so no test
+# ever runs a stale build. TESTS=REGEX then runs only the tests whose names
+# match it (ctest -R), and LIST=yes lists the names without running them.
+TESTS ?=
+LIST ?=
+# suite CONFIGURE-PRESET WORKFLOW-PRESET: the workflow whole, or with a
+# selection its three steps, the last one given the selection.
+suite = $(if $(TESTS)$(LIST),$(call suite_checks)cmake --preset $1 && cmake --build --preset $1 && \
+	ctest --preset $1 $(if $(TESTS),-R '$(TESTS)') $(if $(LIST),-N),cmake --workflow --preset $2)
+suite_checks = $(if $(filter-out yes,$(LIST)),$(error make $@: LIST takes yes, not "$(LIST)"))$(if \
+	$(findstring ',$(TESTS)),$(error make $@: TESTS cannot hold a single quote))
+
+## test: the game and its tests (build-test/); TESTS=REGEX: only the tests it names; LIST=yes: their names
 tools_test = $(TEST_TOOLS)
 test:
 	$(call need)
-	cmake --workflow --preset test
+	$(call suite,test,test)
 
-## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)
+## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); TESTS, LIST
 tools_asan = $(TEST_TOOLS)
 asan:
 	$(call need)
-	cmake --workflow --preset asan
+	$(call suite,asan,asan)
 
 # What each cross build, the release and its checks need beyond `make test`;
 # for Linux, by Debian's name of the architecture: its C++ cross compiler
@@ -93,11 +105,11 @@ windows:
 	$(call need)
 	cmake --workflow --preset windows
 
-## test-windows: the Windows program and its installer, with their tests under Wine
+## test-windows: the Windows program and its installer, with their tests under Wine; TESTS, LIST
 tools_test-windows = $(WINDOWS_TOOLS) tmux Xvfb xdotool
 test-windows:
 	$(call need)
-	cmake --workflow --preset test-windows
+	$(call suite,windows,test-windows)
 
 # The cross-built ARM Linux programs, as the players' packages hold them,
 # each with its whole suite under qemu-user: arm64 (64-bit); armhf, the
@@ -109,9 +121,9 @@ tools_test-arm64 = $(tools_arm64) qemu-aarch64-static tmux
 tools_armhf = $(call cross_tools,armel) /usr/src/googletest $(PRESET_TEST_TOOLS)
 tools_test-armhf = $(tools_armhf) qemu-arm-static tmux
 ## arm64: the game and its tests for 64-bit ARM Linux, cross-built (build-arm64/)
-## test-arm64: the same, with the whole suite under qemu-user
+## test-arm64: the same, with the whole suite under qemu-user; TESTS, LIST
 ## armhf: the game and its tests for every 32-bit ARM Linux: static ARMv6, built on armel (build-armhf/)
-## test-armhf: the same, with the whole suite as an ARM1176, and its games as a Cortex-A7 too
+## test-armhf: the same, with the whole suite as an ARM1176, and its games as a Cortex-A7 too; TESTS, LIST
 define cross_suite
 $1:
 	$$(call need)
@@ -119,7 +131,7 @@ $1:
 
 test-$1:
 	$$(call need)
-	cmake --workflow --preset test-$1
+	$$(call suite,$1,test-$1)
 endef
 $(eval $(call cross_suite,arm64))
 $(eval $(call cross_suite,armhf))
@@ -135,13 +147,13 @@ web:
 NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
 	tools are missing or not package-lock.json's: sudo make setup installs them))
 
-## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows
+## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows; TESTS, LIST
 tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
 	xdotool orca matchbox-window-manager xprop libexec:at-spi-bus-launcher dbus-run-session unshare shellcheck
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
-	cmake --workflow --preset test-web
+	$(call suite,web,test-web)
 
 ## portable: the static programs of the portable Linux tarballs: x86_64, aarch64, armv6l
 tools_portable = $(call cross_tools,arm64 armel)
