@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Checks that the documents cannot drift from the project.
 
-    docs_test.py texts SOURCE_DIR GROFF MAN_DIR
-        Every text of src/texts.hpp is quoted byte for byte by each document
-        that quotes the game: README.md, windows/README.txt and both manual
-        pages as groff renders them (MAN_DIR holds the configured pages).
+    docs_test.py texts SOURCE_DIR GROFF MAN_DIR WINDOWS_README
+        Every text of src/texts.json is quoted byte for byte by each document
+        that quotes the game: README.md, and as the build fills them in,
+        windows/README.txt (WINDOWS_README) and both manual pages as groff
+        renders them (MAN_DIR holds the configured pages).
     docs_test.py layout SOURCE_DIR
         CONTRIBUTING.md's layout table has a row for every tracked file, or
         for a folder that holds it, and names no path that does not exist.
@@ -24,6 +25,7 @@
         table names no goal that the Makefile lacks.
 """
 import datetime
+import json
 import os
 import re
 import subprocess
@@ -34,12 +36,14 @@ TEXT_NAMES = ["prompt_text", "smaller_hint", "bigger_hint", "chances_head", "cha
 
 def game_texts(source):
     """The game's texts, read from the one file that holds them."""
-    with open(os.path.join(source, "src", "texts.hpp"), encoding="ascii") as header:
-        found = dict(re.findall(r'std::string_view (\w+) = "((?:[^"\\]|\\.)*)";', header.read()))
-    missing = [name for name in TEXT_NAMES if name not in found]
-    if missing:
-        sys.exit(f"FAIL: src/texts.hpp has no {', '.join(missing)}")
-    return {name: found[name].encode().decode("unicode_escape") for name in TEXT_NAMES}
+    with open(os.path.join(source, "src", "texts.json"), encoding="ascii") as data:
+        texts = json.load(data)
+    try:
+        head, tail = texts["chances"]
+        return {"prompt_text": texts["prompt"], "smaller_hint": texts["smaller"], "bigger_hint": texts["bigger"],
+                "chances_head": head, "chances_tail": tail, "loss_line": texts["loss"], "win_line": texts["win"]}
+    except (KeyError, ValueError) as error:
+        sys.exit(f"FAIL: src/texts.json has no text {error}")
 
 
 def quotes(document, texts, rendered_page=False):
@@ -79,11 +83,12 @@ def rendered(groff, page):
                           check=True, capture_output=True, text=True).stdout
 
 
-def texts_check(source, groff, man_dir):
+def texts_check(source, groff, man_dir, windows_readme):
     texts = game_texts(source)
     documents = {}
-    for name in ["README.md", "windows/README.txt"]:
-        with open(os.path.join(source, name), encoding="utf-8-sig") as document:
+    for name, path in [("README.md", os.path.join(source, "README.md")),
+                       ("windows/README.txt (filled in)", windows_readme)]:
+        with open(path, encoding="utf-8-sig") as document:
             documents[name] = document.read()
     for page in ["gjeje.6", "sq/gjeje.6"]:
         documents[f"man/{page} (rendered)"] = rendered(groff, os.path.join(man_dir, page))
@@ -235,12 +240,12 @@ def goals_check(source):
 
 
 def main():
-    counts = {"texts": 4, "layout": 2, "debian": 2, "news": 2, "dates": 2, "goals": 2}
+    counts = {"texts": 5, "layout": 2, "debian": 2, "news": 2, "dates": 2, "goals": 2}
     if len(sys.argv) < 2 or counts.get(sys.argv[1]) != len(sys.argv) - 1:
         sys.exit(USAGE)
     what, source = sys.argv[1], sys.argv[2]
     if what == "texts":
-        failures, count = texts_check(source, *sys.argv[3:5])
+        failures, count = texts_check(source, *sys.argv[3:6])
         checked = f"{count} documents"
     elif what == "debian":
         failures, count = debian_check(source)

@@ -13,6 +13,7 @@ ASCII without diacritics. So are file names, commands and other words with
 a digit, a dot or an @ inside them.
 """
 import html.parser
+import json
 import os
 import re
 import subprocess
@@ -118,13 +119,18 @@ SOURCES = {
 
 
 def game_texts(source):
-    header = read(source, "src/texts.hpp")
-    return re.findall(r'std::string_view \w+ = "((?:[^"\\]|\\.)*)";', header)
+    """The game's own texts, which are plain ASCII and not checked: the
+    templates name them by their @VARIABLES@, some documents quote them."""
+    texts = json.loads(read(source, "src/texts.json"))
+    return [text for value in texts.values() if value is not texts.get("about")
+            for text in (value if isinstance(value, list) else [value])]
 
 
 def words_of(text, texts):
     for quoted in texts:
         text = text.replace(quoted.strip(), " ")
+    # What the build fills in stands apart from the words around it.
+    text = re.sub(r"@[A-Z_]+@", " ", text)
     for token in text.split():
         word = token.strip(".,:;!?()[]«»\"'“”„<>|/…")
         # File names, commands, numbers and @VARIABLES@ are no words.

@@ -107,7 +107,9 @@ plain_line=$(grep -o 'cmake -S \. -B build[^`]*' "$top/README.md" | head -n 1)
 [ -n "$plain_line" ] || fail "README.md names no plain CMake line"
 # Ten replies of 0: always too small, so every game ends with the loss line.
 zeros='printf "0\n%.0s" 1 2 3 4 5 6 7 8 9 10'
-loss=$(sed -n 's/.*loss_line = "\(.*\)";/\1/p' "$top/src/texts.hpp")
+# The loss line, from the tests' own copy of the texts.
+loss=$(sed -n 's/^ *"loss": "\(.*\)",$/\1/p' "$top/tests/texts.json")
+[ -n "$loss" ] || fail "tests/texts.json has no loss line on a line of its own"
 
 run 1 "the README's play line (${play_line#sudo }), then make play" \
   "${play_line#sudo } -y && $zeros | make play >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
