@@ -256,10 +256,72 @@ rehearse:
 	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) \
 		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 
-## ci: everything CI runs (.ci/run), its steps side by side; STEPS="A B": only those steps
+# CI: every step of `make ci`, each one goal of this Makefile run by a make
+# of its own, with its output in $(CI_LOGS)/STEP.log. The steps that share
+# nothing (no build tree, Wine prefix, chroot or dist/) run side by side,
+# CI_JOBS at once (half the cores, at least one), by make's own -j, and -k
+# lets the others run on past a failed one; a step waits for the steps it
+# comes after, which are its prerequisites, and where several could start,
+# they start in the order of this table: the longest chains first. STEPS
+# names some of the steps: those run alone, each taking what the steps it
+# comes after would have made as already there.
+# ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables.
+ci_step = $(eval CI_STEPS += $1)$(eval ci_command_$1 = $2)$(eval ci-$1: $(call ci_after,$3))
+ci_after = $(addprefix ci-,$(filter $(or $(STEPS),$(CI_STEPS)),$1))
+CI_STEPS :=
+# The set-up that CONTRIBUTING.md gives a contributor's machine; every other
+# step comes after it.
+$(call ci_step,setup,setup)
+# Two releases from two clones; the longest step, so first.
+$(call ci_step,reproducible,reproducible,setup)
+# The release builds in build-windows/, build-web/ and dist/: after the
+# tests that use those trees, and after the source tarball that dist/ holds.
+$(call ci_step,web,test-web,setup)
+$(call ci_step,windows,test-windows,setup)
+$(call ci_step,dist,dist distcheck,setup)
+$(call ci_step,packages,packages FORGE=https://forge.example/gjeje/gjeje,setup web windows dist)
+$(call ci_step,signing,test-signing,setup packages)
+$(call ci_step,debian-rebuild,debian-rebuild,setup packages)
+$(call ci_step,check-packages,check-packages,setup packages)
+$(call ci_step,piuparts,piuparts,setup packages)
+$(call ci_step,piuparts-13,piuparts DEBIAN=13,setup packages)
+# The README's test command.
+$(call ci_step,test,test,setup)
+$(call ci_step,asan,asan,setup)
+$(call ci_step,tidy,tidy,setup)
+$(call ci_step,newcomer,newcomer LAST_STEP=3,setup)
+$(call ci_step,newcomer-13,newcomer LAST_STEP=3 DEBIAN=13,setup)
+$(call ci_step,arm64,test-arm64,setup)
+$(call ci_step,armhf,test-armhf,setup)
+$(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
+$(call ci_step,format,format-check,setup)
+
 STEPS ?=
+CI_LOGS ?= build-ci
+CI_JOBS ?= $(shell n=$$(($$(nproc) / 2)); echo $$((n > 0 ? n : 1)))
+# What runs each step's goal: make, out of this make's jobs and flags (a
+# test plants a stand-in).
+CI_MAKE ?= make
+## ci: everything CI runs, its steps side by side, CI_JOBS at once; STEPS="A B": only those; LIST=yes: each step's goal
 ci:
-	bash .ci/run $(STEPS)
+	$(foreach step,$(STEPS),$(if $(filter $(step),$(CI_STEPS)),,$(error make ci: no step $(step); the steps: $(CI_STEPS))))
+	$(if $(shell [ "$(CI_JOBS)" -ge 1 ] 2>/dev/null && echo ok),,$(error make ci: CI_JOBS=$(CI_JOBS) is not a number of steps))
+	$(if $(filter-out yes,$(LIST)),$(error make ci: LIST takes yes, not "$(LIST)"))
+	@$(if $(LIST),printf '%s\tmake %s\n' $(foreach step,$(CI_STEPS),$(step) '$(ci_command_$(step))'),$(ci_run))
+
+ci_run = mkdir -p $(CI_LOGS) && rm -f $(CI_LOGS)/*.log $(CI_LOGS)/*.result && \
+	echo "== $(words $(or $(STEPS),$(CI_STEPS))) steps, at most $(CI_JOBS) at once; logs in $(abspath $(CI_LOGS))/" && \
+	{ $(MAKE) --no-print-directory -k -O -j$(CI_JOBS) $(addprefix ci-,$(or $(STEPS),$(CI_STEPS))) || true; } && \
+	sh tools/ci-summary.sh $(CI_LOGS) $(foreach step,$(or $(STEPS),$(CI_STEPS)),$(step) 'make $(ci_command_$(step))')
+
+# One step: its goal, its log, and STATUS SECONDS in $(CI_LOGS)/STEP.result;
+# one line as it ends.
+ci-%:
+	@start=$$(date +%s); status=0; \
+	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL $(CI_MAKE) $(ci_command_$*) >$(CI_LOGS)/$*.log 2>&1 </dev/null || status=$$?; \
+	took=$$(($$(date +%s) - start)); echo "$$status $$took" >$(CI_LOGS)/$*.result; \
+	if [ $$status = 0 ]; then printf '== %-16s ok after %d s\n' $* $$took; \
+	else printf '== %-16s FAILED after %d s (status %d)\n' $* $$took $$status; exit 1; fi
 
 # A newcomer's first hour on a stock Debian, step by step in a chroot
 # (tests/tooling/newcomer_test.sh): DEBIAN names its release (a codename or
@@ -344,5 +406,5 @@ clean:
 # The goals that have tools of their own; `make ci` runs its steps' goals,
 # and `make setup GOALS=ci` takes all of theirs.
 tools_ci = $(foreach g,$(CI_GOALS),$(tools_$g))
-CI_GOALS = $(filter $(GOALS_WITH_TOOLS),$(shell bash .ci/run --list 2>/dev/null | cut -f2 | tr ' ' '\n' | sort -u))
+CI_GOALS = $(filter $(GOALS_WITH_TOOLS),$(sort $(foreach step,$(CI_STEPS),$(filter-out %=%,$(ci_command_$(step))))))
 GOALS_WITH_TOOLS = $(patsubst tools_%,%,$(filter tools_%,$(.VARIABLES)))

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# CI's runner (.ci/run) on a stand-in Makefile whose every goal only notes
-# when it starts and ends: steps that share nothing run side by side, a step
-# waits for those it comes after, a failed step is named with its whole log
-# while the others still finish and report, and what it does not know it
-# refuses.
+# CI's runner (make ci), with a stand-in for the make that runs each step's
+# goal, which only notes when the goal starts and ends: steps that share
+# nothing run side by side, a step waits for those it comes after, a failed
+# step is named with its whole log while the others still finish and
+# report, and what it does not know it refuses.
 #   bash tests/tooling/ci_test.sh
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
@@ -15,36 +15,35 @@ fail() {
   failures=$((failures + 1))
 }
 
-mkdir "$work/.ci"
-cp "$top/.ci/run" "$work/.ci/"
-# Each goal: "start GOAL" and "end GOAL" in events; FAIL names the goals
-# that fail; WAIT="A:B" makes goal A wait until B has started, at most 60 s.
-cat >"$work/Makefile" <<'EOF2'
-%:
-	@sh ./goal.sh $@
-EOF2
+# Each step's goals, in place of make's: "start GOAL" and "end GOAL" in
+# events for each; FAIL names the goals that fail; WAIT="A:B" makes goal A wait
+# until B has started, at most 60 s.
 cat >"$work/goal.sh" <<'EOF2'
 #!/bin/sh
-echo "start $1" >>events
-case " $WAIT " in
-*" $1:"*)
-  other=$(echo " $WAIT " | sed "s/.* $1:\([^ ]*\) .*/\1/")
-  tries=0
-  until grep -qx "start $other" events; do
-    tries=$((tries + 1))
-    [ $tries -le 600 ] || { echo "$other never started beside $1"; exit 4; }
-    sleep 0.1
-  done
-  ;;
-esac
-echo "the log of $1"
-echo "end $1" >>events
-case " $FAIL " in *" $1 "*) echo "planted failure in $1" >&2 && exit 3 ;; esac
+cd "$(dirname "$0")"
+for goal; do
+  case $goal in *=*) continue ;; esac
+  echo "start $goal" >>events
+  case " $WAIT " in
+  *" $goal:"*)
+    other=$(echo " $WAIT " | sed "s/.* $goal:\([^ ]*\) .*/\1/")
+    tries=0
+    until grep -qx "start $other" events; do
+      tries=$((tries + 1))
+      [ $tries -le 600 ] || { echo "$other never started beside $goal"; exit 4; }
+      sleep 0.1
+    done
+    ;;
+  esac
+  echo "the log of $goal"
+  echo "end $goal" >>events
+  case " $FAIL " in *" $goal "*) echo "planted failure in $goal" >&2 && exit 3 ;; esac
+done
 exit 0
 EOF2
-# run NAME [STEP...] -- ENV...: .ci/run, for the steps named (all, if
-# none), with the environment ENV; its output in NAME.out and its status
-# in $status.
+# run NAME [STEP...] -- ENV...: make ci, for the steps named (all, if
+# none), with the stand-in's environment ENV; its output in NAME.out and
+# its status in $status.
 run() {
   local name=$1 steps=()
   shift
@@ -53,18 +52,19 @@ run() {
     shift
   done
   shift
-  rm -rf "$work/events" "$work/build-ci"
+  rm -rf "$work/events" "$work/logs"
   status=0
-  (cd "$work" && env "$@" bash .ci/run "${steps[@]}") >"$work/$name.out" 2>&1 || status=$?
+  env "$@" make --no-print-directory -C "$top" ci STEPS="${steps[*]}" CI_LOGS="$work/logs" \
+    CI_MAKE="sh $work/goal.sh" >"$work/$name.out" 2>&1 || status=$?
 }
-steps=$(bash "$work/.ci/run" --list | cut -f1)
-[ "$(wc -l <<<"$steps")" -gt 10 ] || fail ".ci/run --list names only $(wc -l <<<"$steps") steps"
+steps=$(make --no-print-directory -C "$top" ci LIST=yes | cut -f1)
+[ "$(wc -l <<<"$steps")" -gt 10 ] || fail "make ci LIST=yes names only $(wc -l <<<"$steps") steps"
 
 # A planted failure: named, its whole log shown, the steps after it not
 # run, and every other step run to its end and reported.
 run planted -- FAIL=test-windows CI_JOBS=4
 out=$work/planted.out
-[ "$status" = 1 ] || fail "a failed step: .ci/run exited $status"
+[ "$status" = 2 ] || fail "a failed step: make ci exited $status"
 grep -qx -- "---- FAILED: windows (make test-windows)" "$out" || fail "the failed step is not named at the end"
 grep -A3 -- "the whole log of the failed step windows" "$out" | grep -qx "planted failure in test-windows" ||
   fail "the failed step's whole log is not shown"
@@ -92,7 +92,7 @@ echo "steps that share nothing run side by side; the release waits for the steps
 
 # One at a time: every step ends before the next starts.
 run alone -- CI_JOBS=1
-[ "$status" = 0 ] || fail "one step at a time: .ci/run exited $status"
+[ "$status" = 0 ] || fail "one step at a time: make ci exited $status"
 awk '$1 == "start" { if (running) bad = 1; running = 1 } $1 == "end" { running = 0 } END { exit bad }' \
   "$work/events" || fail "with CI_JOBS=1, two steps ran at once"
 echo "CI_JOBS=1 runs one step at a time"
@@ -102,7 +102,7 @@ run named format test -- CI_JOBS=2
 [ "$status" = 0 ] && [ "$(sort "$work/events" | tr '\n' ' ')" = "end format-check end test start format-check start test " ] ||
   fail "the steps format and test ran: $(tr '\n' ' ' <"$work/events")"
 run unknown format no-such-step --
-[ "$status" = 2 ] && grep -q "no step no-such-step" "$work/unknown.out" && [ ! -e "$work/events" ] ||
+[ "$status" = 2 ] && grep -q "make ci: no step no-such-step" "$work/unknown.out" && [ ! -e "$work/events" ] ||
   fail "an unknown step: status $status, $(cat "$work/unknown.out")"
 echo "only the named steps run, and an unknown one is refused"
 

@@ -70,16 +70,16 @@ echo "a command without its tool stops with one line, before it builds anything"
 while read -r command; do
   # shellcheck disable=SC2086
   set -- $command
-  [ "$1" = make ] || fail "a step of .ci/run is not a make goal: $command"
+  [ "$1" = make ] || fail "a step of make ci is not a make goal: $command"
   shift
   for word in "$@"; do
     case $word in
     *=*) ;;
-    *) grep -qxF -- "$word" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "a step of .ci/run runs make $word, which is no goal" ;;
+    *) grep -qxF -- "$word" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "a step of make ci runs make $word, which is no goal" ;;
     esac
   done
-done <<<"$(bash "$top/.ci/run" --list | cut -f2)"
-[ -n "$(bash "$top/.ci/run" --list)" ] || fail ".ci/run has no step"
+done <<<"$(make --no-print-directory -C "$top" ci LIST=yes | cut -f2)"
+[ -n "$(make --no-print-directory -C "$top" ci LIST=yes)" ] || fail "make ci has no step"
 echo "every step of CI is a make goal"
 
 # Every package of the table is one that apt can install: apt-cache policy

@@ -5,7 +5,7 @@
 // inside a command, where it would reach a command line or a log (they go
 // through env: instead); every run: block clean under shellcheck; and
 // every make goal and committed script that a block names there; and CI's
-// jobs, which together run every step of .ci/run, each setting up the
+// jobs, which together run every step of make ci, each setting up the
 // goals of its own steps.
 //   node tests/tooling/workflows_test.mjs
 import { spawnSync } from "node:child_process";
@@ -135,11 +135,11 @@ for (const file of files) {
     }
   }
 }
-// CI's jobs: each step of .ci/run but the full set-up in exactly one job
+// CI's jobs: each step of make ci but the full set-up in exactly one job
 // on Debian 12, the release's own (a job on another image repeats steps of
 // those, on that image), and each job setting up the goals of its own
 // steps, no more and no less.
-const listed = spawnSync("bash", [join(top, ".ci", "run"), "--list"], { encoding: "utf8" });
+const listed = spawnSync("make", ["--no-print-directory", "-C", top, "ci", "LIST=yes"], { encoding: "utf8" });
 const ciSteps = new Map(
   listed.stdout
     .trim()
@@ -148,7 +148,7 @@ const ciSteps = new Map(
     .map(([name, command]) => [name, command.split(/\s+/).slice(1).filter((word) => !word.includes("="))]),
 );
 if (listed.status !== 0 || !ciSteps.has("setup")) {
-  fail(`.ci/run --list: ${listed.stderr.trim() || "no set-up step"}`);
+  fail(`make ci LIST=yes: ${listed.stderr.trim() || "no set-up step"}`);
 }
 const ciJob = parse(readFileSync(join(folder, "ci.yml"), "utf8")).jobs?.ci;
 const runs = (ciJob?.steps ?? []).map((step) => step.run ?? "");
@@ -179,7 +179,7 @@ for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
   }
   for (const step of steps) {
     if (!ciSteps.has(step) || step === "setup") {
-      fail(`ci.yml: the job ${entry.job} runs ${step}, which is no step of .ci/run but its set-up`);
+      fail(`ci.yml: the job ${entry.job} runs ${step}, which is no step of make ci but its set-up`);
     } else if (image === BUILD_IMAGE) {
       if (jobOf.has(step)) {
         fail(`ci.yml: the step ${step} runs in both ${jobOf.get(step)} and ${entry.job}`);
@@ -197,7 +197,7 @@ for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
 }
 for (const step of ciSteps.keys()) {
   if (step !== "setup" && !jobOf.has(step)) {
-    fail(`ci.yml: no job runs the step ${step} of .ci/run`);
+    fail(`ci.yml: no job runs the step ${step} of make ci`);
   }
 }
 
