@@ -5,10 +5,11 @@
 # setting). `make` alone lists the goals: each goal's line is the "## "
 # comment above it, and CONTRIBUTING.md gives each one a row.
 CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
-# The web entry is formatted with the rest; clang-tidy reads it through the
-# web build's compile commands, with emscripten's headers and target.
-WEB_SOURCES := $(wildcard web/*.cpp)
-CXX_HEADERS := $(wildcard src/*.hpp tests/game/*.hpp)
+# The web build's sources are formatted with the rest; clang-tidy reads them
+# through the web build's compile commands, with emscripten's headers and
+# target.
+WEB_SOURCES := $(wildcard web/*.cpp tests/web/*.cpp)
+CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
@@ -374,11 +375,9 @@ format-check:
 
 # Every C++ file that `make format` formats; the headers through the files
 # that include them. clang-tidy's own counts go to build-tidy/clang-tidy.log.
-# The tests' texts header, for the one test source that only the web build
-# compiles (the transcripts' dump), which clang-tidy reads with the flags of
-# its neighbours. The web build's compile commands come from a tree of
-# tidy's own, so that it never reconfigures the page's.
-TIDY_ARGS := --extra-arg=-I$(CURDIR)/build-tidy/expected-texts
+# The web build's sources (the page's entry and the transcripts' dump) are
+# read through its compile commands, which come from a tree of tidy's own,
+# so that it never reconfigures the page's.
 EM_SYSROOT := /usr/share/emscripten/cache/sysroot
 EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__EMSCRIPTEN__ \
 	--extra-arg=-isystem$(EM_SYSROOT)/include/c++/v1 --extra-arg=-isystem$(EM_SYSROOT)/include
@@ -390,7 +389,7 @@ tidy:
 	$(call need)
 	cmake --preset tidy >/dev/null
 	cmake --preset web -B build-tidy-web >/dev/null
-	@clang-tidy -p build-tidy --quiet $(TIDY_ARGS) $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
+	@clang-tidy -p build-tidy --quiet $(CXX_SOURCES) 2>build-tidy/clang-tidy.log \
 		|| { cat build-tidy/clang-tidy.log; exit 1; }
 	@clang-tidy -p build-tidy-web --quiet $(EM_TIDY_ARGS) $(WEB_SOURCES) 2>build-tidy-web/clang-tidy.log \
 		|| { cat build-tidy-web/clang-tidy.log; exit 1; }

@@ -7,7 +7,7 @@ import { cpSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { launchChromium } from "../tests/web/browsers.mjs";
+import { launchChromium } from "../fixtures/browsers.mjs";
 
 const [site, rounds = "30"] = process.argv.slice(2);
 const folder = mkdtempSync(join(tmpdir(), "gjeje-web-bench-"));

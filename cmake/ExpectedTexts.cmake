@@ -1,8 +1,9 @@
-# The tests' copy of the game's texts, tests/texts.json, as a C++ header for
-# the suite, the fuzz target and the web's transcripts: expected_texts.hpp,
-# written at configure time into the build tree, anew when the file changes.
-# gjeje_expected_texts(TARGET) puts it on TARGET's include path. Included
-# from the top, so that every folder below sees its variables.
+# What the tests, the fuzz target and the benchmarks share: the fixtures of
+# fixtures/ (the in-memory streams, the transcripts), and the tests' copy of
+# the game's texts, tests/texts.json, as a C++ header, expected_texts.hpp,
+# written at configure time into the build tree, anew when the file
+# changes. gjeje_fixtures(TARGET) puts both on TARGET's include path.
+# Included from the top, so that every folder below sees its variables.
 include_guard(GLOBAL)
 
 set(_texts_json "${PROJECT_SOURCE_DIR}/tests/texts.json")
@@ -47,6 +48,6 @@ namespace expected {
 @_texts_lines@}  // namespace expected
 " @ONLY)
 
-function(gjeje_expected_texts target)
-  target_include_directories(${target} PRIVATE "${_texts_dir}")
+function(gjeje_fixtures target)
+  target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}/fixtures" "${_texts_dir}")
 endfunction()

@@ -35,6 +35,7 @@ import zipfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GAME_TESTS = os.path.join(ROOT, "tests", "game")
+WINDOWS_TESTS = os.path.join(ROOT, "tests", "windows")
 SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
 failures = []
 
@@ -243,14 +244,14 @@ def installs_and_plays(msi, unzipped, work, version):
     """The installer's own tests, on the signed .msi in a prefix of its own."""
     env = dict(os.environ, WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all",
                WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
-    server = os.path.join(GAME_TESTS, "wine_server.sh")
+    server = os.path.join(WINDOWS_TESTS, "wine_server.sh")
     run("sh", server, "start", env=env)
     try:
         steps = [
-            [sys.executable, os.path.join(GAME_TESTS, "msi_test.py"), "install", msi, unzipped, version],
+            [sys.executable, os.path.join(WINDOWS_TESTS, "msi_test.py"), "install", msi, unzipped, version],
             [sys.executable, os.path.join(GAME_TESTS, "player.py"), "ten-zeros", "--newline", "crlf", "--", "wine",
              os.path.join(env["WINEPREFIX"], "drive_c", "Program Files", "gjeje", "gjeje.exe")],
-            [sys.executable, os.path.join(GAME_TESTS, "msi_test.py"), "remove", msi],
+            [sys.executable, os.path.join(WINDOWS_TESTS, "msi_test.py"), "remove", msi],
         ]
         for step in steps:
             done = subprocess.run(step, capture_output=True, text=True, env=env, stdin=subprocess.DEVNULL)

@@ -4,7 +4,7 @@
 //   node engines.mjs SITE_FOLDER [ENGINE...]
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { ENGINES, check, report, waitFor, waitForWhole } from "./browsers.mjs";
+import { ENGINES, check, report, waitFor, waitForWhole } from "../../fixtures/browsers.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
 const [site, ...chosen] = process.argv.slice(2);

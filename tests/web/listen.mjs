@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
-import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "./browsers.mjs";
+import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "../../fixtures/browsers.mjs";
 import { staticHost } from "./host.mjs";
 import { BIGGER, PROMPT, RULES, SMALLER, TOLD_NEW_GAME, WIN } from "./texts.mjs";
 

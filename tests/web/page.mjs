@@ -8,7 +8,7 @@ import { createRequire } from "node:module";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { pathToFileURL } from "node:url";
-import { check, launchChromium, report, screen, waitFor, waitForScreen } from "./browsers.mjs";
+import { check, launchChromium, report, screen, waitFor, waitForScreen } from "../../fixtures/browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { staticHost } from "./host.mjs";
 import { BIGGER, LOSS, PROMPT, RULES, SMALLER, TOLD_NEW_GAME, WIN, chances } from "./texts.mjs";

@@ -8,7 +8,7 @@ import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync }
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { spawnSync } from "node:child_process";
-import { check, launchChromium, report, screen, waitFor, waitForScreen } from "./browsers.mjs";
+import { check, launchChromium, report, screen, waitFor, waitForScreen } from "../../fixtures/browsers.mjs";
 import { secondsForSecret } from "./clock.mjs";
 import { staticHost } from "./host.mjs";
 import { PROMPT, WIN, BIGGER, chances } from "./texts.mjs";

@@ -30,9 +30,12 @@ import sys
 import tempfile
 import time
 
-import player
-from player import check
-from screens import STILL, wait_for, wine_display
+# The game's own drivers, beside its other tests: player.py plays a game,
+# screens.py runs terminals and displays.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+import player  # noqa: E402
+from player import check  # noqa: E402
+from screens import STILL, wait_for, wine_display  # noqa: E402
 
 # Released with the first installer: a newer release finds the one installed
 # by it, so it never changes.

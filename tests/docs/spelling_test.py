@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the Albanian that the project writes against Debian's Albanian
 dictionary (hunspell with myspell-sq), and that each word of
-tests/game/sq-words.txt's second table is written one way only.
+tests/docs/sq-words.txt's second table is written one way only.
 
     spelling_test.py SOURCE_DIR
 
@@ -143,7 +143,7 @@ def word_lists(source):
     """The words the dictionary lacks, kept on purpose; and each word's one
     spelling, with the forms that must not appear."""
     extra, avoid = set(), {}
-    for line in read(source, "tests/game/sq-words.txt").splitlines():
+    for line in read(source, "tests/docs/sq-words.txt").splitlines():
         line = line.split("#", 1)[0].strip()
         if not line:
             continue
@@ -171,7 +171,7 @@ def main():
             sys.exit(f"FAIL: hunspell -d {DICTIONARY} did not run: {run.stderr.strip()}")
         unknown = sorted(set(run.stdout.split()) - extra)
         if unknown:
-            failures.append(f"{path}: not in the dictionary nor in tests/game/sq-words.txt: {' '.join(unknown)}")
+            failures.append(f"{path}: not in the dictionary nor in tests/docs/sq-words.txt: {' '.join(unknown)}")
         for word in words:
             if word.lower() in avoid:
                 failures.append(f"{path}: '{word}' is written '{avoid[word.lower()]}' everywhere")

@@ -21,10 +21,13 @@ import sys
 import tempfile
 import time
 
-import player
-from player import Failure, check
-from screens import (BIGGER, LOSS, PROMPT, SMALLER, STILL, WIN, Terminal, chances, exit_status,
-                     wait_for, wine_display)
+# The game's own drivers, beside its other tests: player.py plays a game,
+# screens.py runs terminals and displays.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+import player  # noqa: E402
+from player import Failure, check  # noqa: E402
+from screens import (  # noqa: E402
+    BIGGER, LOSS, PROMPT, SMALLER, STILL, WIN, Terminal, chances, exit_status, wait_for, wine_display)
 
 
 def waits_then_ends(terminal):

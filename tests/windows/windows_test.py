@@ -14,6 +14,7 @@
         Windows), quoting the game's texts as the game writes them; unpacks
         it into FOLDER
 """
+import os
 import re
 import shutil
 import struct
@@ -21,7 +22,9 @@ import subprocess
 import sys
 import zipfile
 
-import player
+# The game's own driver, beside its other tests: player.py plays a game.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "game"))
+import player  # noqa: E402
 
 SYSTEM = re.compile(r"(kernel32|msvcrt|ucrtbase|api-ms-win-crt-[a-z0-9-]+)\.dll", re.IGNORECASE)
 PROTECTIONS = ("HIGH_ENTROPY_VA", "DYNAMIC_BASE", "NX_COMPAT")

@@ -153,7 +153,7 @@ def debian_check(source):
         return ["tools/debian.sh sets no debian_release and debian_version of its debian_releases"], 0
     failures = []
     names = [name for name in tracked_files(source)
-             if name not in ("tools/debian.sh", "tests/game/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
+             if name not in ("tools/debian.sh", "tests/docs/docs_test.py") and not name.endswith((".json", ".png", ".svg")) and
              not name.startswith(("fuzz/corpus/", "debian/changelog"))]
     for name in names:
         try:
