@@ -224,7 +224,7 @@ def goals_check(source):
     failures += [f"make help names {goal}, which is no goal" for goal in helped if goal not in goals]
     failures += [f"make help names {goal} twice" for goal in sorted(set(helped)) if helped.count(goal) > 1]
     with open(os.path.join(source, "CONTRIBUTING.md"), encoding="utf-8") as guide:
-        table = guide.read().split("| Command | What it covers | Time |\n", 1)
+        table = guide.read().split("| Command | What it covers |\n", 1)
     if len(table) != 2:
         return failures + ["CONTRIBUTING.md has no table of commands"], len(goals)
     rows = []
