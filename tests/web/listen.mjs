@@ -11,7 +11,7 @@ import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "no
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
-import { CHROMIUM_ARGS, check, installed, report, screen, virtualDisplay, waitFor } from "../../fixtures/browsers.mjs";
+import { CHROMIUM_ARGS, check, helper, installed, report, screen, virtualDisplay, waitFor } from "../../fixtures/browsers.mjs";
 import { staticHost } from "./host.mjs";
 import { BIGGER, PROMPT, RULES, SMALLER, TOLD_NEW_GAME, WIN } from "./texts.mjs";
 
@@ -65,25 +65,15 @@ orca.settings.speechServerFactory = "none"
 // itself on the display's root window.
 async function windowManager(env, options) {
   const xprop = installed("xprop");
-  const manager = spawn(installed("matchbox-window-manager"), ["-use_titlebar", "no"], {
-    ...options,
-    stdio: ["ignore", "ignore", "pipe"],
-  });
-  let said = "";
-  manager.stderr.on("data", (data) => {
-    said += data;
-  });
+  const manager = helper("the window manager", installed("matchbox-window-manager"), ["-use_titlebar", "no"], options);
   let asked = null;
-  const named = () => {
-    check(
-      manager.exitCode === null && manager.signalCode === null,
-      `the window manager ended (${manager.exitCode ?? manager.signalCode})`,
-    );
+  const named = async () => {
+    await manager.check();
     asked = spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" });
     return asked.stdout.includes("window id");
   };
   await waitFor(named, "the window manager to start").catch(async (error) => {
-    error.message += `\nxprop said: ${asked?.stdout}${asked?.stderr}; the window manager said: ${said}`;
+    error.message += `\nxprop said: ${asked?.stdout}${asked?.stderr}`;
     await stopGroup(manager);
     throw error;
   });
@@ -101,13 +91,14 @@ async function withOrca(scenario) {
   const started = [];
   try {
     // Each in a process group of its own, with what it starts: the bus's
-    // daemon and registry, Orca's helpers.
-    const options = { env, stdio: "ignore", detached: true };
+    // daemon and registry, Orca's helpers. Each wait for what Orca says
+    // stops at once, with the helper's own words, when one has ended.
+    const options = { env, detached: true };
     started.push(await windowManager(env, options));
-    started.push(spawn(installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
+    started.push(helper("the accessibility bus", installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
     orcaPreferences(home, log);
-    started.push(spawn(...orcaCommand(home), options));
-    const orca = new Speech(log);
+    started.push(helper("Orca, in its own PID namespace (unshare)", ...orcaCommand(home), options));
+    const orca = new Speech(log, started);
     await orca.hear("Screen reader on.", "Orca to start");
     await scenario(env, orca);
   } finally {
@@ -136,8 +127,10 @@ async function stopGroup(child, group = true) {
 
 // Orca's utterances, in order, as its log has them so far.
 class Speech {
-  constructor(log) {
+  // HELPERS: what Orca needs running, each checked at every look.
+  constructor(log, helpers) {
     this.log = log;
+    this.helpers = helpers;
     this.mark = 0;
   }
 
@@ -162,7 +155,16 @@ class Speech {
   async hear(what, description, timeout = HEARING) {
     const matches = typeof what === "string" ? (said) => said === what : what;
     try {
-      return await waitFor(() => this.all().slice(this.mark).find(matches), description, timeout);
+      return await waitFor(
+        async () => {
+          for (const running of this.helpers) {
+            await running.check();
+          }
+          return this.all().slice(this.mark).find(matches);
+        },
+        description,
+        timeout,
+      );
     } catch (error) {
       error.message += `\nOrca said: ${JSON.stringify(this.all().slice(this.mark))}`;
       throw error;
