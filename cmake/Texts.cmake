@@ -1,11 +1,13 @@
 # The game's texts, read from src/texts.json, where each is written once,
-# for every file that quotes them: the game's own header (texts.hpp, in
-# GJEJE_TEXTS_DIR), the manual pages and the Windows README. Each text is
-# GJEJE_TEXT_NAME: PROMPT, SMALLER, BIGGER, CHANCES_HEAD, CHANCES_TAIL, LOSS
-# and WIN. The Windows README's table of texts lines its second column up
-# after the longest text: GJEJE_CELL_NAME is the text (the chances line with
-# N for the number) padded to that column, and GJEJE_CELL_BLANK is as many
-# spaces, for a line that goes on under the second column.
+# for every file that quotes them: the game's own code (gjeje_texts(TARGET)
+# gives TARGET each text as the string literal GJEJE_TEXT_NAME, which
+# src/texts.hpp names), the manual pages and the Windows README. Each text
+# is GJEJE_TEXT_NAME here too: PROMPT, SMALLER, BIGGER, CHANCES_HEAD,
+# CHANCES_TAIL, LOSS and WIN. The Windows README's table of texts lines its
+# second column up after the longest text: GJEJE_CELL_NAME is the text (the
+# chances line with N for the number) padded to that column, and
+# GJEJE_CELL_BLANK is as many spaces, for a line that goes on under the
+# second column.
 include_guard(GLOBAL)
 
 set(_texts_file "${PROJECT_SOURCE_DIR}/src/texts.json")
@@ -55,5 +57,11 @@ foreach(_name IN LISTS _cells)
   string(APPEND GJEJE_CELL_${_name} "${_spaces}")
 endforeach()
 
-set(GJEJE_TEXTS_DIR "${PROJECT_BINARY_DIR}/texts")
-configure_file("${PROJECT_SOURCE_DIR}/src/texts.hpp.in" "${GJEJE_TEXTS_DIR}/texts.hpp" @ONLY)
+# Given as definitions rather than written into a header of the build tree,
+# so that the compiler reads the texts where they have always been, in
+# src/texts.hpp, and the programs' debug information names that file.
+function(gjeje_texts target)
+  foreach(_name PROMPT SMALLER BIGGER CHANCES_HEAD CHANCES_TAIL LOSS WIN)
+    target_compile_definitions(${target} PRIVATE "GJEJE_TEXT_${_name}=\"${GJEJE_TEXT_${_name}}\"")
+  endforeach()
+endfunction()
