@@ -13,8 +13,9 @@
 #       version through the forge's client (gh, which takes GH_TOKEN and
 #       GH_REPO from the forge), with NEWS's entry for the version as its
 #       notes and every file of dist/; a draft until the last file is
-#       there, so that a re-run after any failure uploads only what is
-#       missing, and never into a release of the tag that is not dist/'s
+#       there whole, so that a re-run after any failure uploads only what
+#       is missing or was cut off, and never into a release of the tag
+#       that is not dist/'s
 #   release/forge.sh page TAG
 #       the page, unpacked from dist/'s zip into build-pages/site/, for the
 #       forge's static pages
@@ -138,25 +139,57 @@ publish)
   # Once made, the release is a draft until every file is there, so that a
   # re-run after any failure finishes it: a release of the tag that exists
   # already must be this one (its SHA256SUMS dist/'s), and then only the
-  # files it lacks are uploaded.
-  if held=$(gh release view "$2" --json isDraft,assets --jq .isDraft,.assets[].name 2>/dev/null); then
+  # files it lacks whole are uploaded. A file counts as there only once the
+  # forge has taken it whole: its state "uploaded" and its size dist/'s.
+  # Any other asset of a name of dist/, such as an upload cut off half-way,
+  # is deleted and uploaded again. Only "release not found" makes a new
+  # release: any other failure of the client stops here, in its words.
+  status=0
+  held=$(gh release view "$2" --json isDraft,assets \
+    --jq '.isDraft, (.assets[] | [.name, .state, .size] | @tsv)' 2>build-pages/view.err) || status=$?
+  if [ $status = 0 ]; then
     draft=$(echo "$held" | head -n 1)
-    held=$(echo "$held" | tail -n +2)
-    if echo "$held" | grep -qx SHA256SUMS; then
+    assets=$(echo "$held" | tail -n +2)
+    names=$(echo "$files" | sed 's|.*/||')
+    for name in $(echo "$assets" | cut -f1); do
+      echo "$names" | grep -qxF "$name" ||
+        fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
+    done
+    # Each asset whole, or in part: NAME STATE SIZE, a tab between.
+    held= parts=
+    tab=$(printf '\t')
+    while IFS=$tab read -r name state size; do
+      [ -n "$name" ] || continue
+      file=$(echo "$files" | awk -F/ -v name="$name" '$NF == name')
+      if [ "$state" = uploaded ] && [ "$size" = "$(wc -c <"$file" | tr -d ' ')" ]; then
+        held="$held$name
+"
+      else
+        parts="$parts $name:$state:$size"
+      fi
+    done <<EOF2
+$assets
+EOF2
+    # Sums the forge has taken whole, of whatever size, are another
+    # release's unless they are dist/'s.
+    if echo "$assets" | grep -q "^SHA256SUMS${tab}uploaded${tab}"; then
       rm -rf build-pages/held
       gh release download "$2" --pattern SHA256SUMS --dir build-pages/held
       cmp -s build-pages/held/SHA256SUMS dist/SHA256SUMS ||
         fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
     fi
-    for name in $held; do
-      echo "$files" | sed 's|.*/||' | grep -qxF "$name" ||
-        fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
+    for part in $parts; do
+      name=${part%%:*} rest=${part#*:}
+      echo "the forge's release $2 holds $name in part (${rest%%:*}, ${rest#*:} bytes): deleted, to be uploaded again"
+      gh release delete-asset "$2" "$name" --yes
     done
-    echo "the forge's release $2 is there already, with $(echo "$held" | grep -c . || true) of its files"
-  else
+    echo "the forge's release $2 is there already, with $(echo "$held" | grep -c . || true) of its files whole"
+  elif grep -qx "release not found" build-pages/view.err; then
     gh release create "$2" --verify-tag --draft --title "gjeje $version" --notes-file build-pages/notes.md
     draft=true
     held=
+  else
+    fail "the forge's client could not say whether the release $2 is there: $(cat build-pages/view.err)"
   fi
   # SHA256SUMS first, so that a re-run can tell this release from another.
   missing=

@@ -2,12 +2,16 @@
 # A stand-in for the forge's client, gh, for the release's tests and
 # rehearsals: the few `gh release` calls that release/forge.sh makes,
 # answered as gh answers them, with the releases kept under GH_STATE, one
-# folder a tag, so that a second run sees what the first made. Every call
-# is also appended to GH_STATE/calls, one a line. GH_FAIL=VERB makes that
-# verb fail once, as a lost connection would, for the tests of re-runs.
+# folder a tag, so that a second run sees what the first made; each asset
+# with its state, "uploaded" once whole, and its size. Every call is also
+# appended to GH_STATE/calls, one a line. GH_FAIL=VERB makes that verb fail
+# once, as a lost connection would, for the tests of re-runs; an upload cut
+# off so leaves its first file in part, in the state "starter", as the
+# forge keeps an upload that stopped half-way.
 #   gh release view TAG --json isDraft,assets --jq EXPR   (EXPR below)
 #   gh release create TAG --verify-tag --draft --title T --notes-file F
 #   gh release upload TAG FILE...
+#   gh release delete-asset TAG NAME --yes
 #   gh release download TAG --pattern NAME --dir DIR
 #   gh release edit TAG --draft=false
 set -eu
@@ -20,18 +24,26 @@ tag=${3:-}
 [ -n "$tag" ] || { echo "gh release $verb: a tag is needed" >&2; exit 1; }
 shift 3
 release="$state/releases/$tag"
+cut_off=no
 if [ "${GH_FAIL:-}" = "$verb" ] && [ ! -e "$state/failed-$verb" ]; then
   : >"$state/failed-$verb"
-  echo "HTTP 502: connection lost while on gh release $verb" >&2
-  exit 1
+  if [ "$verb" != upload ]; then
+    echo "HTTP 502: connection lost while on gh release $verb" >&2
+    exit 1
+  fi
+  cut_off=yes
 fi
 case $verb in
 view)
   [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
-  [ "$*" = "--json isDraft,assets --jq .isDraft,.assets[].name" ] ||
-    { echo "the stand-in answers only --json isDraft,assets --jq .isDraft,.assets[].name, not: $*" >&2; exit 1; }
+  [ "$*" = "--json isDraft,assets --jq .isDraft, (.assets[] | [.name, .state, .size] | @tsv)" ] ||
+    { echo "the stand-in answers only --json isDraft,assets --jq '.isDraft, (.assets[] | [.name, .state, .size] | @tsv)', not: $*" >&2; exit 1; }
   if [ -e "$release/draft" ]; then echo true; else echo false; fi
-  ls "$release/assets"
+  for asset in "$release/assets"/*; do
+    [ -e "$asset" ] || continue
+    name=$(basename "$asset")
+    printf '%s\t%s\t%s\n' "$name" "$(cat "$release/states/$name")" "$(wc -c <"$asset" | tr -d ' ')"
+  done
   ;;
 create)
   [ ! -d "$release" ] || { echo "a release with the same tag name already exists: $tag" >&2; exit 1; }
@@ -46,7 +58,7 @@ create)
     esac
     shift
   done
-  mkdir -p "$release/assets"
+  mkdir -p "$release/assets" "$release/states"
   printf '%s\n' "${title:?}" >"$release/title"
   cp "${notes:?}" "$release/notes"
   [ $draft = no ] || : >"$release/draft"
@@ -57,7 +69,24 @@ upload)
     name=$(basename "$file")
     [ ! -e "$release/assets/$name" ] || { echo "asset under the same name already exists: [$name]" >&2; exit 1; }
   done
-  for file; do cp "$file" "$release/assets/"; done
+  for file; do
+    name=$(basename "$file")
+    if [ $cut_off = yes ]; then
+      # Half the file, the rest never sent.
+      head -c "$(($(wc -c <"$file") / 2))" "$file" >"$release/assets/$name"
+      echo starter >"$release/states/$name"
+      echo "HTTP 502: connection lost while uploading $name" >&2
+      exit 1
+    fi
+    cp "$file" "$release/assets/"
+    echo uploaded >"$release/states/$name"
+  done
+  ;;
+delete-asset)
+  [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
+  [ $# = 2 ] && [ "$2" = --yes ] || { echo "the stand-in's gh release delete-asset takes TAG NAME --yes alone" >&2; exit 1; }
+  [ -e "$release/assets/$1" ] || { echo "asset $1 not found in release $tag" >&2; exit 1; }
+  rm -f "$release/assets/$1" "$release/states/$1"
   ;;
 download)
   [ -d "$release" ] || { echo "release not found" >&2; exit 1; }

@@ -3,8 +3,8 @@
 # of the tree with a stand-in release in dist/ and stand-ins for the
 # forge's client (gh) and for make, which record what they were asked:
 # publishing the right tag gives one release named for the version, with
-# NEWS's entry as its notes, every file of dist/ and the page unpacked for
-# the forge's pages; a tag that is not the version, a placeholder for the
+# NEWS's entry as its notes, every file of dist/ whole, over whatever an
+# earlier run left, and the page unpacked for the forge's pages; a tag that is not the version, a placeholder for the
 # maintainer's address, a dist/ whose sums do not verify and a download
 # address that is not one stop both steps in one line, before anything is
 # built or published.
@@ -92,22 +92,66 @@ EOF
 [ "$(cat "$release/notes")" = "$notes" ] || fail "the release's notes are not NEWS's entry for $version"
 echo "publish v$version: one release named for it, with NEWS's entry and every file of dist/"
 
-# Again: nothing uploaded a second time, the release as it was.
-before=$(uploads)
-forge publish "v$version"
-[ "$status" = 0 ] && [ "$(uploads)" = "$before" ] && [ "$(held)" = "$every_file" ] ||
-  fail "publish a second time: status $status, $(held), $(uploads) uploads: $said"
-echo "publish a second time: nothing uploaded again, one release holding every file"
+# A publish over each state the forge can hold the tag's release in, one
+# row each: the case; how the forge is set up (from nothing); the status
+# the publish ends with; how many files it uploads. Every publish that
+# passes ends with one published release holding each file of dist/ whole
+# (its state uploaded, its size dist/'s), each uploaded once by it.
+files_in_dist=$(find "$dist" -type f | wc -l)
+stand_in() { (cd "$tree" && PATH=$work/bin:$PATH "$@" >/dev/null 2>&1) || true; }
+make_none() { :; }
+make_empty_draft() { stand_in gh release create "v$version" --verify-tag --draft --title "gjeje $version" --notes-file NEWS; }
+make_cut_off() { stand_in env GH_FAIL=upload sh release/forge.sh publish "v$version"; }
+make_whole_draft() { stand_in env GH_FAIL=edit sh release/forge.sh publish "v$version"; }
+make_published() { stand_in sh release/forge.sh publish "v$version"; }
+make_other_sums() {
+  make_published
+  echo "another release's sums" >"$release/assets/SHA256SUMS"
+}
+# Each asset of the release that is not whole: its name, state and size.
+not_whole() {
+  local asset name
+  for asset in "$release/assets"/*; do
+    name=$(basename "$asset")
+    [ "$(cat "$release/states/$name")" = uploaded ] && cmp -s "$asset" "$(find "$dist" -type f -name "$name")" ||
+      echo "$name ($(cat "$release/states/$name"), $(wc -c <"$asset") bytes)"
+  done
+}
+# The files that the calls since line FROM of the client's record uploaded.
+uploaded_since() { tail -n +$(($1 + 1)) "$GH_STATE/calls" | sed -n 's/^release upload [^ ]* //p' | tr ' ' '\n' | grep . || true; }
+while IFS='|' read -r case setup want_status want_uploads; do
+  rm -rf "$GH_STATE"
+  mkdir -p "$GH_STATE" && : >"$GH_STATE/calls"
+  "make_$setup"
+  before=$(wc -l <"$GH_STATE/calls")
+  forge publish "v$version"
+  uploaded=$(uploaded_since "$before" | wc -l)
+  twice=$(uploaded_since "$before" | sort | uniq -d)
+  [ "$status" = "$want_status" ] || fail "publish over $case: status $status, not $want_status: $said"
+  [ "$uploaded" = "${want_uploads/all/$files_in_dist}" ] && [ -z "$twice" ] ||
+    fail "publish over $case: $uploaded uploads${twice:+, $twice twice}, not $want_uploads: $said"
+  if [ "$want_status" = 0 ]; then
+    [ "$(held)" = "$every_file" ] && [ -z "$(not_whole)" ] || fail "publish over $case left: $(held); not whole: $(not_whole)"
+  fi
+done <<'EOF'
+no release|none|0|all
+an empty draft|empty_draft|0|all
+a draft with a cut-off upload|cut_off|0|all
+a whole draft|whole_draft|0|0
+a published release|published|0|0
+another release's sums|other_sums|1|0
+EOF
+echo "publish over no release, an empty draft, a cut-off upload, a whole draft, a published release: one whole" \
+  "release, each file uploaded once; over another release's sums: refused"
 
-# Cut off after the release is made, then run again: finished, each file
-# uploaded once.
+# The client failing otherwise than "release not found": the publish stops
+# with its words, and makes no release.
 rm -rf "$GH_STATE"
 status=0
-(cd "$tree" && GH_FAIL=upload PATH=$work/bin:$PATH sh release/forge.sh publish "v$version" >/dev/null 2>&1) || status=$?
-[ "$status" != 0 ] && [ "$(held)" = "gjeje $version, draft:" ] || fail "publish cut off at its upload left: $(held)"
-forge publish "v$version"
-[ "$status" = 0 ] && [ "$(held)" = "$every_file" ] || fail "publish after a cut-off: status $status, $(held): $said"
-echo "publish cut off after the release was made, then run again: finished, a draft until then"
+said=$(cd "$tree" && GH_FAIL=view PATH=$work/bin:$PATH sh release/forge.sh publish "v$version" 2>&1) || status=$?
+[ "$status" != 0 ] && grep -q "HTTP 502: connection lost while on gh release view" <<<"$said" && [ ! -d "$release" ] ||
+  fail "publish when the client fails: status $status, $(held): $said"
+echo "publish when the client fails otherwise: stopped with the client's words, no release made"
 
 # The page, unpacked for the forge's pages.
 forge page "v$version"
@@ -176,9 +220,10 @@ refused "publish with a placeholder in the changelog" "debian/changelog gives th
 identity ana@gjeje-loja.al
 # A release of the tag that is another: its SHA256SUMS is not dist/'s, or
 # it holds a file that dist/ has not.
-echo "another release" >"$release/assets/SHA256SUMS"
+make_other_sums
 refused "publish into a release with other sums" "holds another SHA256SUMS than dist/'s" publish "v$version"
 cp "$dist/SHA256SUMS" "$release/assets/" && echo "another file" >"$release/assets/gjeje-other.zip"
+echo uploaded >"$release/states/gjeje-other.zip"
 refused "publish into a release with another file" "holds gjeje-other.zip, which dist/ has not" publish "v$version"
 rm -rf "$GH_STATE"
 mkdir -p "$GH_STATE" && : >"$GH_STATE/calls"
