@@ -113,7 +113,8 @@ def double_click(program):
             display.press(window, "x")
             status = exit_status(game, "the game")
             check(status == 0, "exit status %d, expected 0" % status)
-            check(display.window(title) is None, "the window is still open after the key press")
+            # Wine's desktop closes the window a moment after the game ends.
+            wait_for(lambda: display.window(title) is None, "the window to close after the key press")
             print("double-clicked: the window waited for a key, then closed; status 0")
 
         # From cmd, which shares its console: the window closes at the end.
@@ -123,7 +124,7 @@ def double_click(program):
             display.press(window, *["0", "Return"] * 10)
             status = exit_status(game, "the game")
             check(status == 0, "exit status %d, expected 0" % status)
-            check(display.window(cmd_title) is None, "cmd's window is still open at the end")
+            wait_for(lambda: display.window(cmd_title) is None, "cmd's window to close at the end")
             print("started from cmd: the window closed at the end; status 0")
     finally:
         display.stop()
