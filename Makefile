@@ -13,7 +13,7 @@ CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
-	web test-web portable packages check-packages reproducible dist test-signing distcheck debian-rebuild \
+	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild \
 	piuparts fuzz bench format format-check tidy clean
 
 ## help: lists the goals, one line each
@@ -199,6 +199,17 @@ dist:
 	$(call need)
 	sh release/packages.sh --source dist
 
+# The signing settings of the environment (MAINTAINING.md, Signing),
+# checked as a release checks them before it builds: each names what it
+# must, and each key makes a throwaway signature. Its tools are the signing
+# tools, which the release's build job sets up by this goal.
+## sign-check: the signing settings in the environment checked, each key by a throwaway signature
+tools_sign-check = python3 osslsigncode x86_64-w64-mingw32-gcc-posix p11tool gpg
+sign-check:
+	$(call need)
+	@asked=$$(python3 release/sign.py check) && \
+		echo "make sign-check: $${asked:+the settings ask for $$asked, and each key made a throwaway signature}$${asked:-the settings ask for no signature}"
+
 # The release signed with keys the test makes and removes again (a
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
@@ -240,13 +251,15 @@ piuparts:
 # a hosted runner would play it (tools/rehearse.py): a stock Debian 12 on a
 # disk of 14 GB, 4 cores and 16 GB, the workspace the runner's user's. A
 # matrix job takes MATRIX, the entry's job name; REF, the commit or tag to
-# check out; SECRETS, NAME=FILE words; VARS, NAME=VALUE words; ENV,
-# NAME=VALUE words added to every step's environment (a planted fault).
-## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF
+# check out; ATTEMPT, the run's attempt (a re-run's is 2 and on); SECRETS,
+# NAME=FILE words; VARS, NAME=VALUE words; ENV, NAME=VALUE words added to
+# every step's environment (a planted fault).
+## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF, ATTEMPT
 WORKFLOW ?= ci.yml
 JOB ?= ci
 MATRIX ?=
 REF ?= HEAD
+ATTEMPT ?= 1
 SECRETS ?=
 VARS ?=
 ENV ?=
@@ -254,7 +267,7 @@ tools_rehearse = mmdebstrap mkfs.ext4 git node python3
 rehearse:
 	$(call need)
 	$(NEED_NPM_TOOLS)
-	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) \
+	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) --attempt $(ATTEMPT) \
 		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 
 # CI: every step of `make ci`, each one goal of this Makefile run by a make

@@ -29,7 +29,9 @@
 #   GJEJE_GPG_SECRET_KEY     the OpenPGP secret key, armoured
 #   GJEJE_GPG_PASSPHRASE     its passphrase, if it has one
 # GJEJE_SIGN_TIMESTAMP, a time-stamp server's address, is no secret and
-# passes through as it is.
+# passes through as it is. The certificate, its key and the OpenPGP key
+# must all be there, unless GJEJE_UNSIGNED, the repository's variable, is
+# yes: then the release is made unsigned, and says so.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -115,6 +117,25 @@ build)
   identity_checked
   echo "$3" | grep -Eqx 'https://[^/]+/[^/]+/[^/]+' ||
     fail "the forge's address $3 is not the project's, https://HOST/OWNER/REPO"
+  # Signed unless the repository's variable GJEJE_UNSIGNED says yes: a
+  # secret missing or misnamed would otherwise give a release with no
+  # signature, and no word of it.
+  case ${GJEJE_UNSIGNED:-} in
+  yes)
+    echo "::warning::an unsigned release: the repository variable GJEJE_UNSIGNED is yes, so no secret signs it"
+    unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
+    ;;
+  "")
+    missing=
+    for name in GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_GPG_SECRET_KEY; do
+      eval "given=\${$name:-}"
+      [ -n "$given" ] || missing="$missing $name"
+    done
+    [ -z "$missing" ] ||
+      fail "no signing secret$missing in the release environment: set it there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
+    ;;
+  *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
+  esac
   signing_settings
   make packages FORGE="$3"
   make check-packages
@@ -156,7 +177,7 @@ publish)
         fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
     done
     # Each asset whole, or in part: NAME STATE SIZE, a tab between.
-    held= parts=
+    held='' parts=''
     tab=$(printf '\t')
     while IFS=$tab read -r name state size; do
       [ -n "$name" ] || continue

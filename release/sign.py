@@ -150,13 +150,31 @@ def check():
     return asked
 
 
-def need_default_engine():
-    """Stops unless OpenSSL's engines folder holds the PKCS#11 engine, by the
-    project's own lookup (tools/need.sh), which names its package."""
-    need = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "need.sh")
-    found = subprocess.run(["sh", need, "sign.py", "engine:pkcs11"], capture_output=True, text=True)
+def need(*names):
+    """Stops unless each tool NAME is on this machine, by the project's own
+    lookup (tools/need.sh), whose one line names the tool's package."""
+    lookup = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "need.sh")
+    found = subprocess.run(["sh", lookup, "sign.py", *names], capture_output=True, text=True, check=False)
     if found.returncode != 0:
         sys.exit(found.stderr.strip())  # need.sh's line names sign.py already
+
+
+def need_tools(asked):
+    """The tools of the signatures ASKED, before any of them runs."""
+    tools = []
+    if "authenticode" in asked:
+        tools += ["osslsigncode", "x86_64-w64-mingw32-gcc-posix"]
+        if setting("GJEJE_SIGN_KEY").startswith("pkcs11:"):
+            tools.append("p11tool")
+    if "openpgp" in asked:
+        tools.append("gpg")
+    if tools:
+        need(*tools)
+
+
+def need_default_engine():
+    """Stops unless OpenSSL's engines folder holds the PKCS#11 engine."""
+    need("engine:pkcs11")
 
 
 def run(command):
@@ -218,6 +236,7 @@ def main():
     if not verb or VERBS.get(verb[0]) != len(args):
         sys.exit(USAGE)
     asked = settings()
+    need_tools(asked)
     if verb == ["check"]:
         print(" ".join(check()))
     elif verb[0] not in asked:

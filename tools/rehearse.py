@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """One job of a forge workflow, played here as a hosted runner would play it:
 
-    rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--state DIR]
+    rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--attempt N] [--state DIR]
                 [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
 
 - a stock Debian root of the job's container image (debian:N, of a
@@ -9,22 +9,28 @@
   those images), or of the release that builds the release files, with the
   runner's git, CMake and Python, for a job with no container, on a disk of its own of 14 GB, so that a job that outgrows
   the runner's disk fails here too;
-- the workspace, /__w/gjeje/gjeje, owned by the runner's user (uid 1001),
-  the job's steps run in the root as root, as a `container:` job's are;
+- the workspace, /__w/gjeje/gjeje, and the runner's home and temporary
+  folder owned by the runner's user (uid 1001), the job's steps run in the
+  root as root, as a `container:` job's are;
 - the steps read from the workflow file itself: each `run:` as written,
-  with the workflow's, job's and step's `env:`, the expressions of the few
-  contexts the workflows use filled in; the actions the workflows use
-  played by small stand-ins (checkout a clone of REF; the artifacts, the
-  page and the provenance folders under STATE); any other action, or
+  under the shell the runner would give it (the step's, the job's or the
+  workflow's default; sh in a container where none is named), with the
+  workflow's, job's and step's `env:`, the expressions of the few contexts
+  the workflows use filled in; the actions the workflows use played by
+  small stand-ins (checkout a clone of REF; the artifacts, each attempt's
+  kept beside the others' as the forge keeps them, hidden files left out;
+  the page and the provenance under STATE); any other action, or
   expression, is refused;
 - the forge's client, gh, played by a stand-in that keeps its releases
   under STATE, so that a second run sees what the first made;
 - at most 4 cores and 16 GB of memory (a memory cgroup);
 - at the end, the job's wall time, its peak disk and its peak memory.
 
-REF is the commit or tag to check out (HEAD); STATE (build-rehearse/state)
-outlives the run. --env adds a variable to every step's environment: a
-fault to plant, such as GH_FAIL=upload for the forge's client. Everything else is under build-rehearse/JOB, removed at
+REF is the commit or tag to check out (HEAD); N, the run's attempt (1), a
+re-run's being 2 and on; STATE (build-rehearse/state) outlives the run.
+--env adds a variable to every step's environment: a fault to plant, such
+as GH_FAIL=upload for the forge's client, or REHEARSE_FAIL=ACTION, which
+makes that action's stand-in fail. Everything else is under build-rehearse/JOB, removed at
 the end, also on failure, never across a mount.
 """
 import argparse
@@ -90,6 +96,7 @@ class Context:
             "github.server_url": "https://github.com",
             "github.repository": repository,
             "github.token": "rehearsal-token",
+            "github.run_attempt": str(args.attempt),
             "strategy.job-index": str(index),
         }
         for name, value in (matrix or {}).items():
@@ -209,6 +216,10 @@ class Runner:
             out.write('Acquire::Languages "none";\n')
         for folder in ("github/home", "__w/_temp", "forge-state"):
             os.makedirs(os.path.join(self.root, folder), exist_ok=True)
+        # The runner makes its home and temporary folder its own user's, as
+        # it does the workspace.
+        for folder in ("github/home", "__w/_temp"):
+            os.chown(os.path.join(self.root, folder), RUNNER_UID, RUNNER_UID)
         os.makedirs(os.path.join(self.root, WORKSPACE.lstrip("/")))
         os.chown(os.path.join(self.root, WORKSPACE.lstrip("/")), RUNNER_UID, RUNNER_UID)
         os.makedirs(os.path.join(self.root, "usr/local/bin"), exist_ok=True)
@@ -244,10 +255,13 @@ class Runner:
         return os.path.join(self.root, path.lstrip("/"))
 
     # The steps.
-    def run_step(self, step, env, timeout):
+    def run_step(self, step, env, timeout, shell):
         command = self.args.context.fill(step["run"])
-        shell = step.get("shell", "bash")
-        if shell != "bash":
+        # The runner's own commands for its shells: bash named, bash with no
+        # shell named on the runner itself, sh with none named in a
+        # container.
+        commands = {"bash": "bash --noprofile --norc -eo pipefail", "bash-unnamed": "bash -e", "sh": "sh -e"}
+        if shell not in commands:
             fail("no rehearsal of the shell %s" % shell)
         script = os.path.join(self.root, "__w/_temp/step.sh")
         with open(script, "w", encoding="utf-8") as out:
@@ -260,7 +274,7 @@ class Runner:
                        **dict(self.args.env), **env}
         cwd = self.args.context.fill(step.get("working-directory", WORKSPACE))
         words = ["chroot", self.root, "env", "-i"] + ["%s=%s" % item for item in environment.items()] + \
-            ["bash", "-c", "cd %s && exec bash --noprofile --norc -eo pipefail /__w/_temp/step.sh" % shlex.quote(cwd)]
+            ["sh", "-c", "cd %s && exec %s /__w/_temp/step.sh" % (shlex.quote(cwd), commands[shell])]
         with subprocess.Popen(words, preexec_fn=self.enter_cgroup, stdin=subprocess.DEVNULL) as process:
             try:
                 return process.wait(timeout=timeout)
@@ -285,37 +299,62 @@ class Runner:
             # As the runner leaves it: the workspace its user's, the files root's.
             os.chown(target, RUNNER_UID, RUNNER_UID)
             return 0
+        # Planted: the action fails, as the forge's own service may.
+        if dict(self.args.env).get("REHEARSE_FAIL") == action:
+            print("%s: the planted failure (REHEARSE_FAIL)" % action)
+            return 1
         if action in ("actions/upload-artifact", "actions/upload-pages-artifact"):
-            name = given.get("name", "github-pages" if action.endswith("pages-artifact") else "artifact")
+            pages = action.endswith("pages-artifact")
+            name = given.get("name", "github-pages" if pages else "artifact")
             source = os.path.join(self.in_root(WORKSPACE), given["path"])
-            files = [os.path.join(folder, name) for folder, _, names in os.walk(source) for name in names]
+            # Hidden files stay out unless asked for, as upload-artifact v4.4
+            # and later leave them, and the page's tar leaves .git and
+            # .github out in any case.
+            hidden = given.get("include-hidden-files") == "true"
+
+            def left_out(_, entries):
+                return [entry for entry in entries
+                        if (entry.startswith(".") and not hidden) or (pages and entry in (".git", ".github"))]
+            # Each attempt's artifacts stay in the run, as the forge keeps them;
+            # one attempt cannot upload two of one name.
+            target = os.path.join(artifacts, str(self.args.attempt), name)
+            if os.path.isdir(target):
+                print("%s: an artifact named %s is in this attempt already" % (action, name))
+                return 1
+            if os.path.isdir(source):
+                shutil.copytree(source, target, ignore=left_out)
+            files = sum(len(entries) for _, _, entries in os.walk(target))
             if not files:
+                shutil.rmtree(target, ignore_errors=True)
                 print("%s: no files at %s" % (action, given["path"]))
-                return 1 if given.get("if-no-files-found", "warn") == "error" or action.endswith("pages-artifact") else 0
-            target = os.path.join(artifacts, name)
-            shutil.rmtree(target, ignore_errors=True)
-            shutil.copytree(source, target, ignore=None if given.get("include-hidden-files") == "true"
-                            or action.endswith("upload-artifact") else shutil.ignore_patterns(".*"))
-            print("%s: %d files as %s" % (action, len(files), name))
+                return 1 if given.get("if-no-files-found", "warn") == "error" or pages else 0
+            print("%s: %d files as %s, in attempt %d" % (action, files, name, self.args.attempt))
             return 0
         if action == "actions/download-artifact":
-            source = os.path.join(artifacts, given["name"])
-            if not os.path.isdir(source):
+            held = self.artifacts_named(given["name"])
+            if not held:
                 print("%s: no artifact %s" % (action, given["name"]))
                 return 1
-            shutil.copytree(source, os.path.join(self.in_root(WORKSPACE), given.get("path", ".")), dirs_exist_ok=True)
+            # The newest attempt's, of those of this name.
+            shutil.copytree(held[-1], os.path.join(self.in_root(WORKSPACE), given.get("path", ".")), dirs_exist_ok=True)
             return 0
         if action == "actions/deploy-pages":
-            source = os.path.join(artifacts, "github-pages")
-            if not os.path.isdir(source):
-                print("%s: no pages artifact" % action)
+            name = given.get("artifact_name", "github-pages")
+            held = self.artifacts_named(name)
+            if len(held) != 1:
+                # deploy-pages's own words for a name that a run holds twice.
+                print("%s: %s" % (action, 'Multiple artifacts named "%s" were unexpectedly found' % name if held
+                                  else "no artifact named %s" % name))
                 return 1
             target = os.path.join(self.state, "pages")
             shutil.rmtree(target, ignore_errors=True)
-            shutil.copytree(source, target)
-            print("%s: the page deployed, %d files" % (action, sum(len(n) for _, _, n in os.walk(target))))
+            shutil.copytree(held[0], target)
+            print("%s: the page deployed from %s, %d files" % (action, name,
+                                                                sum(len(n) for _, _, n in os.walk(target))))
             return 0
-        if action == "actions/attest-build-provenance":
+        if action == "actions/attest":
+            if "predicate" in given or "predicate-path" in given:
+                fail("no rehearsal of %s with a predicate of its own" % action)
             subjects = subprocess.run(["bash", "-c", "cd %s && sha256sum -- %s" % (
                 shlex.quote(self.in_root(WORKSPACE)), given["subject-path"])], capture_output=True, text=True)
             if subjects.returncode != 0:
@@ -323,9 +362,28 @@ class Runner:
                 return 1
             with open(os.path.join(self.state, "attestations"), "a", encoding="utf-8") as out:
                 out.write(subjects.stdout)
-            print("%s: %d subjects" % (action, len(subjects.stdout.splitlines())))
+            print("%s: build provenance of %d subjects" % (action, len(subjects.stdout.splitlines())))
             return 0
         fail("no stand-in for the action %s" % action)
+
+    @staticmethod
+    def shell_of(workflow, job, step):
+        """The shell a step runs under: its own, its job's default, its
+        workflow's; with none named, sh in a container, bash on the runner."""
+        for place in (step, ((job.get("defaults") or {}).get("run") or {}),
+                      ((workflow.get("defaults") or {}).get("run") or {})):
+            if place.get("shell"):
+                return place["shell"]
+        return "sh" if "container" in job else "bash-unnamed"
+
+    def artifacts_named(self, name):
+        """The folders of the artifacts NAME of every attempt so far, the
+        oldest first."""
+        artifacts = os.path.join(self.state, "artifacts")
+        attempts = sorted(int(entry) for entry in os.listdir(artifacts) if entry.isdigit()) \
+            if os.path.isdir(artifacts) else []
+        return [os.path.join(artifacts, str(attempt), name) for attempt in attempts
+                if os.path.isdir(os.path.join(artifacts, str(attempt), name))]
 
     def play(self, workflow, job):
         base = {**(workflow.get("env") or {}), **(job.get("env") or {})}
@@ -345,7 +403,8 @@ class Runner:
                 status = self.use(step)
             else:
                 env = {key: self.args.context.fill(value) for key, value in {**base, **(step.get("env") or {})}.items()}
-                status = self.run_step(step, env, max(1, timeout - (time.monotonic() - started)))
+                status = self.run_step(step, env, max(1, timeout - (time.monotonic() - started)),
+                                       self.shell_of(workflow, job, step))
             if status != 0:
                 print("== %d. %s: FAILED, status %d" % (number, name, status))
                 failed = True
@@ -375,6 +434,7 @@ def main():
     parser.add_argument("job")
     parser.add_argument("--matrix", help="the matrix entry whose job is this name")
     parser.add_argument("--ref", default="HEAD")
+    parser.add_argument("--attempt", type=int, default=1, help="the run's attempt, as a re-run counts it")
     parser.add_argument("--state", default=os.path.join(TOP, "build-rehearse", "state"))
     parser.add_argument("--secret", type=pairs, action="append", default=[])
     parser.add_argument("--var", type=pairs, action="append", default=[])

@@ -191,6 +191,17 @@ folder=$(sed -n 's/^GJEJE_SIGN_CERT=\(.*\)\/cert.pem$/\1/p' "$work/make.env")
 [ -n "$folder" ] && [ ! -e "$folder" ] || fail "the secrets' folder ${folder:-(none)} is still there"
 echo "build v$version: make given files of the secrets and the OpenPGP key, never a secret, and the files removed"
 
+# Told unsigned by the repository's variable: built unsigned, saying so,
+# and make given no signing setting even where a secret is set.
+rm -f "$work"/*.args "$work"/*.given "$work/make.env"
+status=0
+said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes GJEJE_GPG_SECRET_KEY="$gpg_key" \
+  sh release/forge.sh build "v$version" https://forge.example/gjeje/gjeje 2>&1) || status=$?
+[ "$status" = 0 ] && grep -q "an unsigned release: the repository variable GJEJE_UNSIGNED is yes" <<<"$said" &&
+  [ "$(head -n 1 "$work/make.args")" = packages ] && ! grep -q -e '^GJEJE_SIGN_' -e '^GJEJE_GPG_' "$work/make.env" ||
+  fail "build with GJEJE_UNSIGNED=yes: status $status, make given $(cat "$work/make.env" 2>/dev/null): $said"
+echo "build v$version with GJEJE_UNSIGNED=yes: unsigned, and it says so"
+
 # Refusals: each in one line, before anything is published or built.
 refused() {
   local what=$1 words=$2 calls
@@ -209,6 +220,13 @@ refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 ht
 refused "build for an address that is not a forge's" "is not the project's, https://HOST/OWNER/REPO" build "v$version" \
   https://forge.example/gjeje/gjeje/releases/
 refused "an unknown step" "usage: release/forge.sh" frobnicate "v$version"
+refused "build with no signing secret" \
+  "no signing secret GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_GPG_SECRET_KEY in the release environment" \
+  build "v$version" https://forge.example/gjeje/gjeje
+GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" refused "build with one signing secret missing" \
+  "no signing secret GJEJE_GPG_SECRET_KEY in" build "v$version" https://forge.example/gjeje/gjeje
+GJEJE_UNSIGNED=no refused "build told unsigned but not by yes" "GJEJE_UNSIGNED is \"no\": yes, or unset" \
+  build "v$version" https://forge.example/gjeje/gjeje
 identity gjeje@example.org
 refused "publish with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org, a placeholder" \
   publish "v$version"

@@ -3,7 +3,8 @@
 # scripts committed: a signed release is refused, before anything is built,
 # from a commit that is not its version's tag, and from a tree where a
 # tracked file differs from HEAD or an untracked file is not ignored, with
-# one line naming it; an unsigned one goes on and says in one line that its
+# one line naming it, and without a signing tool, in the one line that
+# names its package; an unsigned one goes on and says in one line that its
 # source holds uncommitted changes; the tag passes both.
 #   bash tests/release/packages_check_test.sh
 set -euo pipefail
@@ -61,6 +62,19 @@ check signed
 [ "$status" = 0 ] && [ -z "$said" ] || fail "a commit, signed: status $status, said: $said"
 check unsigned
 [ "$status" = 0 ] && [ -z "$said" ] || fail "a commit, unsigned: status $status, said: $said"
+
+# A signing tool missing stops the release in the one line that names its
+# package, before anything is made: this machine's tools but gpg.
+nogpg=$work/nogpg
+mkdir "$nogpg"
+for program in /usr/bin/* /bin/*; do
+  name=$(basename "$program")
+  [ "$name" = gpg ] || [ -e "$nogpg/$name" ] || ln -s "$program" "$nogpg/$name"
+done
+status=0
+said=$(cd "$clone" && GJEJE_GPG_KEY=$key PATH=$nogpg sh release/packages.sh --check dist 2>&1) || status=$?
+[ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "gpg is missing (Debian package gnupg)" <<<"$said" &&
+  [ ! -e "$clone/dist" ] || fail "signed without gpg: not stopped in one line naming gnupg: status $status, said: $said"
 
 for change in "edit README.md" "add notes.txt"; do
   case $change in

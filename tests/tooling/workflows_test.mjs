@@ -58,6 +58,30 @@ const WRITERS = {
   "release.yml:provenance": ["attestations", "id-token"],
   "release.yml:pages": ["id-token", "pages"],
 };
+// What is wrong with what PIN runs on: a runtime older than Node 24, or a
+// composite action that does not list the actions it runs (its uses), each
+// of which must itself be pinned, in the table and on Node 24, down to the
+// last one.
+function runtimeProblems(pin, through = []) {
+  const entry = runtimes[pin];
+  const via = through.length > 0 ? ` (run by ${through.join(", run by ")})` : "";
+  if (!PINNED.test(pin)) {
+    return [`${pin}${via} is not pinned by its commit`];
+  }
+  if (entry === undefined) {
+    return [`${pin}${via} is not in .github/actions.json, which says what each pin runs on`];
+  }
+  if (!RUNTIMES.has(entry.runs)) {
+    return [`${pin}${via} runs on ${entry.runs}, older than Node 24`];
+  }
+  if (entry.runs !== "composite") {
+    return [];
+  }
+  if (!Array.isArray(entry.uses) || entry.uses.length === 0) {
+    return [`${pin}${via} is a composite action whose table entry lists none of the actions it runs`];
+  }
+  return entry.uses.flatMap((inner) => (through.includes(inner) ? [] : runtimeProblems(inner, [pin, ...through])));
+}
 const writers = [];
 const files = readdirSync(folder).filter((name) => /\.ya?ml$/.test(name));
 if (!files.includes("ci.yml") || !files.includes("release.yml")) {
@@ -66,7 +90,7 @@ if (!files.includes("ci.yml") || !files.includes("release.yml")) {
 for (const file of files) {
   const text = readFileSync(join(folder, file), "utf8");
   // The bundled schema predates the attestations permission, which GitHub
-  // documents for attest-build-provenance: it is checked below, by WRITERS.
+  // documents for actions/attest: it is checked below, by WRITERS.
   const schemaless = parse(text);
   for (const job of Object.values(schemaless.jobs ?? {})) {
     delete job.permissions?.attestations;
@@ -76,6 +100,11 @@ for (const file of files) {
     fail(`${file}: ${error.path}: ${error.detail ?? error.title}`);
   }
   const workflow = parse(text);
+  // Every step under bash, as shellcheck reads them below: a container's
+  // steps would run under sh otherwise.
+  if (workflow.defaults?.run?.shell !== "bash") {
+    fail(`${file}: the workflow's steps do not run under bash by default (defaults: run: shell: bash)`);
+  }
   const granted = (permissions) =>
     permissions === "write-all" ||
     (typeof permissions === "object" && Object.values(permissions ?? {}).some((access) => access === "write"));
@@ -100,8 +129,10 @@ for (const file of files) {
           fail(`${where}: ${step.uses} is not pinned by its commit`);
         } else if (!(step.uses in runtimes)) {
           fail(`${where}: ${step.uses} is not in .github/actions.json, which says what each pin runs on`);
-        } else if (!RUNTIMES.has(runtimes[step.uses].runs)) {
-          fail(`${where}: ${step.uses} runs on ${runtimes[step.uses].runs}, older than Node 24`);
+        } else {
+          for (const problem of runtimeProblems(step.uses)) {
+            fail(`${where}: ${problem}`);
+          }
         }
         if (step.uses.startsWith("actions/checkout@") && step.with?.["persist-credentials"] !== false) {
           fail(`${where}: the checkout keeps its token in the clone`);
@@ -112,6 +143,9 @@ for (const file of files) {
       }
       if (step.run === undefined) {
         continue;
+      }
+      if ((step.shell ?? job.defaults?.run?.shell ?? "bash") !== "bash") {
+        fail(`${where}: runs under ${step.shell ?? job.defaults.run.shell}, not bash`);
       }
       if (step.run.includes("${{")) {
         fail(`${where}: an expression inside the command, not through env:`);
