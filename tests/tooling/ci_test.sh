@@ -54,10 +54,10 @@ run() {
   shift
   rm -rf "$work/events" "$work/logs"
   status=0
-  env "$@" make --no-print-directory -C "$top" ci STEPS="${steps[*]}" CI_LOGS="$work/logs" \
+  env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$@" make --no-print-directory -C "$top" ci STEPS="${steps[*]}" CI_LOGS="$work/logs" \
     CI_MAKE="sh $work/goal.sh" >"$work/$name.out" 2>&1 || status=$?
 }
-steps=$(make --no-print-directory -C "$top" ci LIST=yes | cut -f1)
+steps=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C "$top" ci LIST=yes | cut -f1)
 [ "$(wc -l <<<"$steps")" -gt 10 ] || fail "make ci LIST=yes names only $(wc -l <<<"$steps") steps"
 
 # A planted failure: named, its whole log shown, the steps after it not
