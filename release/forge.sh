@@ -132,7 +132,7 @@ build)
       [ -n "$given" ] || missing="$missing $name"
     done
     [ -z "$missing" ] ||
-      fail "no signing secret$missing in the release environment: set it there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
+      fail "no signing secret$missing in the release environment: set what is missing there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
     ;;
   *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
   esac

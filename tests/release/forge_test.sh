@@ -10,6 +10,12 @@
 # built or published.
 #   bash tests/release/forge_test.sh
 set -euo pipefail
+# The release's own build runs this suite (its distcheck) with the signing
+# settings and the forge's variables in the environment: none is this
+# test's.
+for name in $(env | sed -n 's/^\(GJEJE_[A-Z0-9_]*\)=.*/\1/p'); do
+  unset "$name"
+done
 top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
