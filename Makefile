@@ -281,7 +281,9 @@ rehearse:
 # comes after would have made as already there.
 # ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables.
 ci_step = $(eval CI_STEPS += $1)$(eval ci_command_$1 = $2)$(eval ci-$1: $(call ci_after,$3))
-ci_after = $(addprefix ci-,$(filter $(or $(STEPS),$(CI_STEPS)),$1))
+ci_after = $(addprefix ci-,$(filter $(CI_SELECTED),$1))
+# The steps this run plays: those STEPS names, or all.
+CI_SELECTED = $(or $(STEPS),$(CI_STEPS))
 CI_STEPS :=
 # The set-up that CONTRIBUTING.md gives a contributor's machine; every other
 # step comes after it.
@@ -324,9 +326,9 @@ ci:
 	@$(if $(LIST),printf '%s\tmake %s\n' $(foreach step,$(CI_STEPS),$(step) '$(ci_command_$(step))'),$(ci_run))
 
 ci_run = mkdir -p $(CI_LOGS) && rm -f $(CI_LOGS)/*.log $(CI_LOGS)/*.result && \
-	echo "== $(words $(or $(STEPS),$(CI_STEPS))) steps, at most $(CI_JOBS) at once; logs in $(abspath $(CI_LOGS))/" && \
-	{ $(MAKE) --no-print-directory -k -O -j$(CI_JOBS) $(addprefix ci-,$(or $(STEPS),$(CI_STEPS))) || true; } && \
-	sh tools/ci-summary.sh $(CI_LOGS) $(foreach step,$(or $(STEPS),$(CI_STEPS)),$(step) 'make $(ci_command_$(step))')
+	echo "== $(words $(CI_SELECTED)) steps, at most $(CI_JOBS) at once; logs in $(abspath $(CI_LOGS))/" && \
+	{ $(MAKE) --no-print-directory -k -O -j$(CI_JOBS) $(addprefix ci-,$(CI_SELECTED)) || true; } && \
+	bash tools/ci-summary.sh $(CI_LOGS) $(foreach step,$(CI_SELECTED),$(step) 'make $(ci_command_$(step))')
 
 # One step: its goal, its log, and STATUS SECONDS in $(CI_LOGS)/STEP.result;
 # one line as it ends.

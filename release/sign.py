@@ -166,15 +166,14 @@ def need_tools(asked):
         tools += ["osslsigncode", "x86_64-w64-mingw32-gcc-posix"]
         if setting("GJEJE_SIGN_KEY").startswith("pkcs11:"):
             tools.append("p11tool")
+            # osslsigncode finds the engine in OpenSSL's engines folder
+            # unless one is named (signing_command).
+            if not setting("GJEJE_SIGN_PKCS11_ENGINE"):
+                tools.append("engine:pkcs11")
     if "openpgp" in asked:
         tools.append("gpg")
     if tools:
         need(*tools)
-
-
-def need_default_engine():
-    """Stops unless OpenSSL's engines folder holds the PKCS#11 engine."""
-    need("engine:pkcs11")
 
 
 def run(command):
@@ -194,8 +193,6 @@ def signing_command(source, output, timestamp=True):
         # by its path ("bad engine id"), so a path is passed only when set.
         if setting("GJEJE_SIGN_PKCS11_ENGINE"):
             command += ["-pkcs11engine", setting("GJEJE_SIGN_PKCS11_ENGINE")]
-        else:
-            need_default_engine()
         command += ["-pkcs11module", setting("GJEJE_SIGN_PKCS11_MODULE")]
     command += ["-key", key]
     if setting("GJEJE_SIGN_PASS_FILE"):

@@ -209,7 +209,7 @@ def news_check(source):
     return [], len(wanted)
 
 
-USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR | layout SOURCE_DIR | debian SOURCE_DIR | news SOURCE_DIR " \
+USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR WINDOWS_README | layout SOURCE_DIR | debian SOURCE_DIR | news SOURCE_DIR " \
         "| dates SOURCE_DIR | goals SOURCE_DIR"
 
 
