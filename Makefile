@@ -166,7 +166,8 @@ portable:
 # and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
 # Windows .zip and installer, the web page's .zip and SHA256SUMS; given
 # FORGE, the forge's address of the project (https://HOST/OWNER/REPO),
-# winget's manifests for the installer that its release vVERSION holds. The amd64 .deb's build runs the unit tests, with
+# winget's manifests for the installer and the .zip that its release
+# vVERSION holds. The amd64 .deb's build runs the unit tests, with
 # GoogleTest; the armhf .deb's is armel's program, packed with armhf's
 # binary tools.
 ## packages: the whole release in dist/; FORGE=https://HOST/OWNER/REPO: winget's manifests for its release

@@ -16,8 +16,8 @@
 #   SHA256SUMS                     the sums of all the others
 #   winget/                        given FORGE, the forge's address of the
 #                                  project (https://HOST/OWNER/REPO):
-#                                  winget's manifests for the installer of
-#                                  its release vV (release/winget.py)
+#                                  winget's manifests for the .msi and the
+#                                  .zip of its release vV (release/winget.py)
 # (`make packages` builds the web page first too.)
 # Given the publisher's signing settings (see release/sign.py), gjeje.exe is
 # signed before it is packed into the .zip and the .msi, the .msi itself

@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""release/winget.py on a stand-in release: an installer of a few bytes
-and a stand-in for msiinfo that gives its Property table. The manifests it
-writes pass its check, which holds them to winget's rules and to the
-installer; and each kind of fault is named by that check.
+"""release/winget.py on a stand-in release: an installer of a few bytes, a
+.zip with the game's folder, and a stand-in for msiinfo that gives the
+installer's Property table. The manifests it writes pass its check, which
+holds them to winget's 1.12.0 schemas and to both installers; and each
+kind of fault, made in a copy, is named by that check.
     python3 tests/release/winget_test.py
 """
 import hashlib
@@ -12,6 +13,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zipfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINGET = os.path.join(ROOT, "release", "winget.py")
@@ -42,6 +44,10 @@ def main():
         msi = os.path.join(dist, "gjeje-1.2.3-windows-x86_64.msi")
         with open(msi, "wb") as out:
             out.write(b"an installer")
+        archive = os.path.join(dist, "gjeje-1.2.3-windows-x86_64.zip")
+        with zipfile.ZipFile(archive, "w") as packed:
+            for name in ("LICENSE.txt", "README.txt", "gjeje.exe"):
+                packed.writestr("gjeje-1.2.3-windows-x86_64/" + name, name)
         # msiinfo export MSI Property, as msitools prints a table: its
         # columns, their types, its name, then one row a line; and msiinfo
         # suminfo MSI, whose creating application is $GJEJE_MADE_BY.
@@ -65,20 +71,53 @@ def main():
               "write made %s" % names)
         with open(os.path.join(folder, "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
             installer = manifest.read()
-        # The installer's own values: its address, the SHA-256 of its bytes,
-        # and the stand-in's code.
+        # Each installer's own values in its own entry: its address, the
+        # SHA-256 of its bytes, the stand-in's codes, --location refused for
+        # the .msi, and the .zip's game as a command; the
+        # release's day and the installer's language for both.
         digest = hashlib.sha256(b"an installer").hexdigest().upper()
-        for line in ('- Architecture: "x64"',
-                     '  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"' % FORGE,
-                     '  InstallerSha256: "%s"' % digest, '  ProductCode: "%s"' % CODE, 'Scope: "machine"',
-                     'InstallerType: "msi"', '- UpgradeCode: "%s"' % UPGRADE,
-                     'UpgradeBehavior: "install"', 'ManifestVersion: "1.12.0"'):
-            check(line in installer.splitlines(), "the installer manifest lacks %s" % line)
+        with open(archive, "rb") as packed:
+            zip_digest = hashlib.sha256(packed.read()).hexdigest().upper()
+        day = subprocess.run(["cmake", "-P", os.path.join(ROOT, "cmake", "Version.cmake")], check=True,
+                             capture_output=True, text=True).stdout.split()[2]
+        wanted = """InstallerLocale: "sq-AL"
+ReleaseDate: "%s"
+Installers:
+- Architecture: "x64"
+  InstallerType: "msi"
+  Scope: "machine"
+  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"
+  InstallerSha256: "%s"
+  InstallModes:
+  - "interactive"
+  - "silent"
+  - "silentWithProgress"
+  UnsupportedArguments:
+  - "location"
+  UpgradeBehavior: "install"
+  ProductCode: "%s"
+  AppsAndFeaturesEntries:
+  - ProductCode: "%s"
+    UpgradeCode: "%s"
+- Architecture: "x64"
+  InstallerType: "zip"
+  Scope: "user"
+  NestedInstallerType: "portable"
+  NestedInstallerFiles:
+  - RelativeFilePath: "gjeje-1.2.3-windows-x86_64\\\\gjeje.exe"
+    PortableCommandAlias: "gjeje"
+  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.zip"
+  InstallerSha256: "%s"
+ManifestType: "installer"
+ManifestVersion: "1.12.0"
+""" % (day, FORGE, digest, CODE, CODE, UPGRADE, FORGE, zip_digest)
+        check(installer.endswith(wanted), "the installer manifest is\n%s\nnot ending in\n%s" % (installer, wanted))
         with open(os.path.join(folder, "GjejeDevelopers.Gjeje.locale.en-US.yaml"), encoding="utf-8") as manifest:
             locale = manifest.read().splitlines()
         for line in ('PublisherUrl: "https://forge.example/gjeje"', 'PackageUrl: "%s"' % FORGE,
                      'LicenseUrl: "%s/blob/v1.2.3/LICENSE"' % FORGE,
-                     'ReleaseNotesUrl: "%s/releases/tag/v1.2.3"' % FORGE, 'Publisher: "the gjeje developers"'):
+                     'ReleaseNotesUrl: "%s/releases/tag/v1.2.3"' % FORGE, 'Publisher: "the gjeje developers"',
+                     'Copyright: "Copyright (c) 2026 the gjeje developers"', 'Moniker: "gjeje"', "Tags:"):
             check(line in locale, "the default locale manifest lacks %s" % line)
         status, said = winget(env, "check", os.path.join(dist, "winget"), dist)
         check(status == 0, "check of what write wrote: status %d: %s" % (status, said))
@@ -89,10 +128,11 @@ def main():
         status, said = winget(made, "write", dist, FORGE, os.path.join(work, "wix"))
         with open(os.path.join(work, "wix", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3",
                                "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
-            check(status == 0 and 'InstallerType: "wix"' in manifest.read().splitlines(),
+            check(status == 0 and '  InstallerType: "wix"' in manifest.read().splitlines(),
                   "an installer that WiX made is not of the type wix: %s" % said)
         status, said = winget(env, "check", os.path.join(work, "wix"), dist)
-        check(status != 0 and "InstallerType is not msi" in said, "the check took wix for msitools' installer: %s" % said)
+        check(status != 0 and "the installers are not one for gjeje-1.2.3-windows-x86_64.msi and one for" in said,
+              "the check took wix for msitools' installer: %s" % said)
 
         # Each fault, made in a copy of the manifests, and the words that
         # name it.
@@ -117,14 +157,14 @@ def main():
             ("a hash of another form", installer_name, lambda text: text.replace(digest, digest[:60]),
              "InstallerSha256 is"),
             ("another ProductCode", installer_name, lambda text: text.replace(CODE, CODE.replace("0C2B", "0C2C")),
-             "ProductCode is not"),
+             "does not carry gjeje-1.2.3-windows-x86_64.msi's ProductCode"),
             ("an address that is no URL", installer_name, lambda text: text.replace("https://", "ftp://"),
              "InstallerUrl is"),
             ("a scope winget does not know", installer_name,
              lambda text: text.replace('Scope: "machine"', 'Scope: "everyone"'), "Scope is 'everyone'"),
             ("a version of another form", default_name,
              lambda text: text.replace('PackageVersion: "1.2.3"', 'PackageVersion: "1:2.3"'), "PackageVersion is"),
-            ("a line of another form", default_name, lambda text: text + "Tags: [game]\n", "a line winget.py"),
+            ("a line of another form", default_name, lambda text: text + "Agreements: [game]\n", "a line winget.py"),
             ("a Publisher that is not the installer's Manufacturer", default_name,
              lambda text: text.replace('Publisher: "the gjeje developers"', 'Publisher: "gjeje developers"'),
              "Publisher is not gjeje-1.2.3-windows-x86_64.msi's Manufacturer"),
@@ -133,6 +173,33 @@ def main():
              "InstallerType is 'advancedInstaller', not one of winget's"),
             ("another UpgradeCode", installer_name, lambda text: text.replace(UPGRADE, UPGRADE.replace("6A0C", "6A0D")),
              "AppsAndFeaturesEntries does not carry"),
+            ("a field at the root that every installer inherits", installer_name,
+             lambda text: text.replace('ReleaseDate:', 'Scope: "machine"\nReleaseDate:'),
+             "Scope stands at the manifest's root"),
+            ("a day that is no date", installer_name,
+             lambda text: re.sub(r'ReleaseDate: ".*"', 'ReleaseDate: "16.12.2026"', text),
+             "ReleaseDate is '16.12.2026', not a date"),
+            ("a day that is not the release's", installer_name,
+             lambda text: re.sub(r'ReleaseDate: ".*"', 'ReleaseDate: "2001-01-01"', text),
+             "ReleaseDate is not the release's day"),
+            ("the installer's language left out", installer_name,
+             lambda text: text.replace('InstallerLocale: "sq-AL"\n', ""), "InstallerLocale is not sq-AL"),
+            ("--location taken for the .msi", installer_name,
+             lambda text: text.replace('  UnsupportedArguments:\n  - "location"\n', ""),
+             "the .msi's entry does not refuse --location"),
+            ("an argument winget does not know", installer_name,
+             lambda text: text.replace('  - "location"', '  - "scope"'), "UnsupportedArguments[0] is 'scope'"),
+            ("a command name longer than winget takes", installer_name,
+             lambda text: text.replace('PortableCommandAlias: "gjeje"', 'PortableCommandAlias: "%s"' % ("g" * 41)),
+             "PortableCommandAlias is '%s', longer than 40" % ("g" * 41)),
+            ("another command", installer_name,
+             lambda text: text.replace('PortableCommandAlias: "gjeje"', 'PortableCommandAlias: "guess"'),
+             "the .zip's entry is not the portable"),
+            ("a hash that is not the .zip's", installer_name, lambda text: text.replace(zip_digest, "0" * 64),
+             "InstallerSha256 is not the SHA-256 of gjeje-1.2.3-windows-x86_64.zip"),
+            ("a Copyright that is not LICENSE's", default_name,
+             lambda text: text.replace("Copyright (c) 2026 ", "Copyright (c) "), "Copyright is not LICENSE's"),
+            ("a tag twice", default_name, lambda text: text.replace('- "number"', '- "game"'), "Tags repeats an item"),
             ("a PackageUrl that is not the forge's", default_name,
              lambda text: text.replace('PackageUrl: "%s"' % FORGE, 'PackageUrl: "https://elsewhere.example/g"'),
              "the default locale's PackageUrl is not %s" % FORGE),
@@ -144,6 +211,7 @@ def main():
             status, said = winget(env, "check", broken(name, change), dist)
             check(status != 0 and words in said, "%s: not named (%r): status %d: %s" % (what, words, status, said))
         print("the check names a field left out, a hash, a ProductCode, an address, a value, a line of winget's, "
+              "a field at the root, a day, a language, --location, a command, a copyright, a repeated tag, "
               "and a Publisher or PackageName that is not the installer's")
 
         for address in ("https://forge.example/gjeje", "https://forge.example/gjeje/gjeje/", "file:///tmp/a/b"):
