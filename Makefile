@@ -225,8 +225,9 @@ test-signing:
 # The release's own checks: the source tarball that `make dist` or `make
 # packages` left in dist/, built, tested and installed from a read-only
 # tree; then, on what `make packages` left there, the amd64 .deb rebuilt
-# from the .dsc in a clean Debian chroot, equal byte for byte, and piuparts
-# installing and purging it. The chroots need root.
+# from the .dsc in a clean Debian chroot, equal byte for byte, piuparts
+# installing and purging it, and autopkgtest running the installed game's
+# own test (debian/tests/). The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 ## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree
 tools_distcheck = $(TEST_TOOLS)
@@ -241,9 +242,9 @@ debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
-## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line in a chroot (root); DEBIAN
+## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line and autopkgtest in chroots (root); DEBIAN
 DEBIAN ?=
-tools_piuparts = $(CHROOT_TOOLS) piuparts
+tools_piuparts = $(CHROOT_TOOLS) piuparts autopkgtest autopkgtest-virt-chroot
 piuparts:
 	$(call need)
 	DEBIAN="$(DEBIAN)" bash tests/release/piuparts.sh dist

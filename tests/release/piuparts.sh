@@ -12,10 +12,17 @@
 # .debs beside it, as a root shell types it (without sudo): it must install
 # the amd64 package, and the installed game play a game to its end.
 #
+# Then the installed game's own test (debian/tests/), as Debian's CI runs
+# it: autopkgtest with DIST's amd64 .deb and its source package, in a clean
+# root of the same release unpacked from that tarball, with this machine's
+# network settings, so that apt there fetches what autopkgtest needs (-U:
+# its lists first).
+#
 # The base tarball and the chroots live under SCRATCH; piuparts mounts
 # /proc only while it works in its chroot and removes it all at the end,
-# and /proc is mounted in the other only while the apt line runs. All is
-# unmounted and removed afterwards, also on failure.
+# and /proc (and /dev, for autopkgtest) is mounted in the others only while
+# the apt line and autopkgtest run. All is unmounted and removed
+# afterwards, also on failure.
 #   bash tests/release/piuparts.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
 dist=$(realpath "$1")
@@ -68,3 +75,24 @@ played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$stock" /usr/games/gjej
 [ "$played" = "$expected" ] || fail "the game that the apt line installed wrote:
 $played"
 echo "the README's '$line' installs $(basename "$deb") in a stock Debian $debian_version, and the game plays there"
+
+dsc=$(echo "$dist"/gjeje_*.dsc)
+[ -f "$dsc" ] || fail "no source package in $dist"
+source="$scratch/source"
+dpkg-source -x "$dsc" "$source" >"$scratch/dpkg-source.log" 2>&1 ||
+  { cat "$scratch/dpkg-source.log"; fail "dpkg-source -x $(basename "$dsc") failed"; }
+[ -f "$source/debian/tests/control" ] || fail "$(basename "$dsc") has no debian/tests/control"
+clean="$scratch/autopkgtest"
+mkdir "$clean"
+tar -xzf "$base" -C "$clean"
+debian_network "$clean"
+mount -t proc proc "$clean/proc"
+mount --rbind /dev "$clean/dev"
+mount --make-rslave "$clean/dev"
+status=0
+autopkgtest -U --no-built-binaries "$deb" "$source/" -- chroot "$clean" >"$scratch/autopkgtest.log" 2>&1 || status=$?
+umount -R -l "$clean/dev"
+umount "$clean/proc"
+[ $status = 0 ] || { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed ($status) on $(basename "$deb") in a clean Debian $debian_version"; }
+grep -a -A3 ' summary$' "$scratch/autopkgtest.log"
+echo "autopkgtest: the installed game's own test passes in a clean Debian $debian_version"
