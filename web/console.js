@@ -88,11 +88,13 @@
   // at every start. Focusing also lays the page out, once then. Until then
   // the document passes every key on to the field.
   function start() {
+    openNewGame();
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
     let heard = ""; // what the game wrote since the last announcement
     let replies = []; // the lines sent since the last announcement
-    let focused = false; // whether the field has been focused for this game
+    let focused = false; // whether the field has been focused and told (TELLING)
+    let untold = null; // the wait to tell the game's first lines, until then
     const current = { over: false };
     game = current;
 
@@ -140,6 +142,16 @@
       }
       replies = [];
     }
+    // The first lines, told at the end of their wait, or as a reply is sent
+    // before it ends: a player who replies so soon hears them first.
+    function tellFirst() {
+      clearTimeout(untold);
+      untold = null;
+      if (game === current) {
+        focused = true;
+        announce();
+      }
+    }
     function hear(text) {
       if (!heard) {
         setTimeout(announce);
@@ -148,6 +160,9 @@
     }
 
     current.send = (line) => {
+      if (untold) {
+        tellFirst();
+      }
       newGame.hidden = true;
       if (line.trim()) {
         replies.push(line.trim());
@@ -182,7 +197,7 @@
           reply.blur();
           reply.remove();
           keypad.hidden = true;
-          newGame.hidden = false;
+          offerNewGame();
           // The ending line, then how to reach the new game.
           hear(`\n${toldNewGame}`);
           keepInView();
@@ -199,30 +214,50 @@
           if (game !== current) {
             return;
           }
-          focused = true;
           if (!current.over) {
             reply.focus();
           }
-          announce();
+          untold = setTimeout(tellFirst, TELLING);
         }),
       );
     });
   }
 
-  // F at once in a loaded page, and a moment after the load at the page's
-  // first game: a screen reader takes in a new page (Orca from the caret
-  // there, or by reading it aloud) only some time after it has loaded. A
-  // field that it finds focused then, or passes over while reading, it
-  // takes for where the player already is, silently, and it keeps the next
-  // keys for itself. So the field joins the page once the screen reader
-  // has most likely taken the page in, and its focus is news. Keys typed
-  // before then are kept for it.
-  const SETTLING = 300; // ms
+  // The game's first lines are told a moment after the field's focus. A
+  // screen reader still busy with the browser's own news of a load (Orca,
+  // when the page was opened from the address bar, has every key typed
+  // there and the address bar's changes still to take in) drops the news
+  // of a live region that changes meanwhile, but never a focus. The moment
+  // is shorter than the screen reader takes to say the field and its
+  // rules, which the lines wait for anyway, so the player hears no pause.
+  const TELLING = 2000; // ms
+
+  // F at once in a loaded page, and at the page's first game a moment after
+  // the page has both loaded and come to have the focus (a page in a tab
+  // behind another has it later). A screen reader takes in a new page (Orca
+  // from the caret there, or by reading it aloud) only once the browser has
+  // told it of the load and of the page's focus, which Chromium does in one
+  // batch some hundreds of milliseconds after the page's own load, and the
+  // screen reader takes in later still when the page was opened from the
+  // address bar, with every key typed there to take in first. A field that
+  // it finds focused then, or passes over while reading, it takes for where
+  // the player already is, silently, and it keeps the next keys for itself.
+  // So the field joins the page once the screen reader has most likely
+  // taken the page in, and its focus is news. Keys typed before then are
+  // kept for the field.
+  const SETTLING = 1000; // ms
   function whenLoaded(f) {
     if (document.readyState === "complete") {
       f();
     } else {
-      window.addEventListener("load", () => setTimeout(f, SETTLING), { once: true });
+      window.addEventListener("load", () => whenFocused(() => setTimeout(f, SETTLING)), { once: true });
+    }
+  }
+  function whenFocused(f) {
+    if (document.hasFocus()) {
+      f();
+    } else {
+      window.addEventListener("focus", f, { once: true });
     }
   }
 
@@ -268,10 +303,35 @@
     reply.dispatchEvent(new Event("input"));
   }
 
+  // The new-game control, shown at the ending, joins what a screen reader
+  // can reach only a moment later (SETTLING). A screen reader that takes in
+  // the field's removal with the control already there puts its place on
+  // the control, silently (Orca 48 does), and the Tab that then moves there
+  // is no news to it. A Tab pressed meanwhile goes there at once.
+  let offered = null; // the wait, while the control is out of reach
+  function offerNewGame() {
+    newGame.hidden = false;
+    newGame.setAttribute("aria-hidden", "true");
+    newGame.tabIndex = -1;
+    offered = setTimeout(openNewGame, SETTLING);
+  }
+  function openNewGame() {
+    clearTimeout(offered);
+    offered = null;
+    newGame.removeAttribute("aria-hidden");
+    newGame.removeAttribute("tabindex");
+  }
+
   // A key pressed anywhere else on the page goes to the reply field, and so
   // does a tap that is not on a control. The key itself is typed there, not
   // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
+    if (offered && event.key === "Tab" && !event.shiftKey) {
+      event.preventDefault();
+      openNewGame();
+      newGame.focus();
+      return;
+    }
     // The keypad's keys take their own; the new-game control, which stays
     // until the first reply, has started the game: the field takes its keys.
     const control = event.target.closest("button");

@@ -7,7 +7,7 @@
 // Run inside a D-Bus session of its own, which the accessibility bus needs:
 //   dbus-run-session -- node listen.mjs SITE_FOLDER
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import puppeteer from "puppeteer-core";
@@ -63,11 +63,12 @@ orca.settings.speechServerFactory = "none"
 // of a page that is in no active window, and a browser that the tests
 // drive does not take the focus on its own. Ready once it has named
 // itself on the display's root window.
-async function windowManager(env, options) {
+async function windowManager(display, env, options) {
   const xprop = installed("xprop");
   const manager = helper("the window manager", installed("matchbox-window-manager"), ["-use_titlebar", "no"], options);
   let asked = null;
   const named = async () => {
+    await display.check();
     await manager.check();
     asked = spawnSync(xprop, ["-root", "_NET_SUPPORTING_WM_CHECK"], { env, encoding: "utf8" });
     return asked.stdout.includes("window id");
@@ -94,13 +95,22 @@ async function withOrca(scenario) {
     // daemon and registry, Orca's helpers. Each wait for what Orca says
     // stops at once, with the helper's own words, when one has ended.
     const options = { env, detached: true };
-    started.push(await windowManager(env, options));
+    started.push(await windowManager(display, env, options));
     started.push(helper("the accessibility bus", installed("libexec:at-spi-bus-launcher"), ["--launch-immediately"], options));
     orcaPreferences(home, log);
     started.push(helper("Orca, in its own PID namespace (unshare)", ...orcaCommand(home), options));
-    const orca = new Speech(log, started);
+    const orca = new Speech(log, [display, ...started]);
     await orca.hear("Screen reader on.", "Orca to start");
     await scenario(env, orca);
+  } catch (error) {
+    // Orca's whole record, with why it said or left out each thing, is
+    // kept for whoever looks into the failure.
+    if (existsSync(log)) {
+      const kept = join(mkdtempSync(join(tmpdir(), "gjeje-listen-failed-")), "orca.log");
+      copyFileSync(log, kept);
+      error.message += `\nOrca's record: ${kept}`;
+    }
+    throw error;
   } finally {
     // Orca ignores SIGTERM. Each is waited for, so that none outlives the
     // test as a process still to be reaped.
@@ -188,6 +198,10 @@ async function typeLine(env, text) {
   keys(env, "key", "Return");
 }
 
+// A browser started on a blank page, where the player then opens the game
+// from the address bar, or started with the game's address as its
+// argument.
+const BLANK = "about:blank";
 const browsers = {
   chromium: (env, url) =>
     puppeteer.launch({
@@ -214,45 +228,67 @@ const browsers = {
     }),
 };
 
+// The two ways a player opens the page: the browser started with its
+// address, or the address typed into the address bar (Ctrl+L, the address,
+// Enter) once Orca has told of the browser's window. That way the focus
+// comes to the page from the browser's own field, and Orca still has every
+// key typed there to take in when the page loads. What Orca says from
+// Enter on is the load's.
+const opening = {
+  argument: async (env, browser, url, orca) => {
+    orca.since();
+    return browsers[browser](env, url);
+  },
+  "address bar": async (env, browser, url, orca) => {
+    const started = await browsers[browser](env, BLANK);
+    await orca.hear((said) => said.length > 0, "Orca to tell of the browser's window");
+    await new Promise((resolve) => setTimeout(resolve, ANSWERING));
+    keys(env, "key", "ctrl+l");
+    await new Promise((resolve) => setTimeout(resolve, ANSWERING));
+    keys(env, "type", "--delay", "20", url);
+    orca.since();
+    keys(env, "key", "Return");
+    return started;
+  },
+};
+
 // A whole game by ear, then a new game: what the player hears, and what
 // reaches the game.
-async function byEar(name) {
+async function byEar(name, way) {
   const host = await staticHost(site, { prefix: "/gjeje/" });
   try {
     await withOrca(async (env, orca) => {
-      orca.since();
-      // Opened as a player opens it, from its address: the page has the
-      // keyboard, with the pointer over it.
-      const browser = await browsers[name](env, host.url);
+      // Opened as a player opens it: the page has the keyboard, with the
+      // pointer over it.
+      const browser = await opening[way](env, name, host.url, orca);
       try {
         const [page] = await browser.pages();
         keys(env, "mousemove", "512", "400");
 
-        // On load: the field with its rules, and the prompt once. The page
-        // tells the prompt after it has focused the field, but at a first
-        // load Firefox may pass the focus on to Orca after the prompt. Orca
-        // may also have read the whole page before the field's focus
-        // reaches it ("Finished loading", then the page, the screen and the
-        // news among it), as it reads any page that it finds loaded with no
-        // field focused: apart from that reading, the prompt is told once,
-        // and with it, at least once in all. On a machine so busy that Orca
-        // takes in the page only after the field has been focused, it says
-        // instead what it says of any page that loads with a field focused:
-        // that the page has loaded, and that it is in focus mode. The player
-        // types once Orca is in focus mode.
+        // On load: the field with its rules, and the prompt once, which the
+        // page tells a moment after it has focused the field. Orca may also
+        // have read the whole page before the field's focus reaches it
+        // ("Finished loading", then the page, the screen among it), as it
+        // reads any page that it finds loaded with no field focused: apart
+        // from that reading, the prompt is told once. On a machine so busy
+        // that Orca takes in the page only after the field has been
+        // focused, it says instead what it says of any page that loads with
+        // a field focused: that the page has loaded, and that it is in focus
+        // mode. The player types once Orca is in focus mode.
         await orca.hear(SAID_PROMPT, "the first prompt");
         await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
         const field = load.indexOf(FIELD);
         const mode = load.indexOf("Focus mode");
-        const reading = load.findIndex((said) => said.startsWith("Finished loading"));
+        // The page's load, not the address bar's list of suggestions.
+        const reading = load.findIndex((said) => said.startsWith("Finished loading gjeje"));
         const read = reading >= 0 && reading < field;
         const apart = read ? [...load.slice(0, reading), ...load.slice(field)] : load;
         const prompts = apart.filter((said) => said === SAID_PROMPT).length;
         const heardField = field >= 0 && load[field + 1] === RULES;
         const tookLoaded = field < 0 && reading >= 0 && reading < mode;
         check(
-          (heardField || tookLoaded) && (prompts === 1 || (read && prompts === 0)),
+          (heardField || tookLoaded) && prompts === 1,
           `on load Orca said ${JSON.stringify(load)}: neither the field with its rules nor the load, then the prompt once`,
         );
 
@@ -326,8 +362,15 @@ const otherOrca = spawn(
 await new Promise((resolve) => otherOrca.stdout.once("data", resolve));
 
 await report([
-  ["Firefox ESR with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("firefox")],
-  ["Chromium with Orca: a game by ear, the ending, a new game's first reply whole", () => byEar("chromium")],
+  ...["argument", "address bar"].flatMap((way) =>
+    [
+      ["Firefox ESR", "firefox"],
+      ["Chromium", "chromium"],
+    ].map(([browser, name]) => [
+      `${browser} with Orca, opened by its ${way}: a game by ear, the ending, a new game's first reply whole`,
+      () => byEar(name, way),
+    ]),
+  ),
   [
     "another Orca of this user's, running beside both, still runs",
     async () => {
