@@ -27,6 +27,7 @@ installer's address is the publisher's. The InstallerType is wix for a
 The manifests are written as plain YAML, every value quoted, so that no
 value is read as another type.
 """
+import functools
 import glob
 import hashlib
 import json
@@ -72,6 +73,10 @@ def the_msi(dist):
     return found[0]
 
 
+# What the installers, LICENSE and the release's day say is read once a
+# run, however many fields the manifests take from it: each is a program
+# run or a whole file read.
+@functools.cache
 def msiinfo(*args):
     done = subprocess.run(["msiinfo", *args], capture_output=True, text=True)
     if done.returncode != 0:
@@ -94,6 +99,7 @@ def product_code(msi):
     return code
 
 
+@functools.cache
 def sha256(path):
     with open(path, "rb") as data:
         return hashlib.sha256(data.read()).hexdigest().upper()
@@ -129,6 +135,7 @@ def the_zip(dist):
     return found[0]
 
 
+@functools.cache
 def program_in(archive):
     """The game's path inside the .zip, as winget names it (backslashes)."""
     with zipfile.ZipFile(archive) as packed:
@@ -138,6 +145,7 @@ def program_in(archive):
     return found[0].replace("/", "\\")
 
 
+@functools.cache
 def copyright_line():
     """LICENSE's own notice, year and all."""
     with open(LICENSE, encoding="utf-8") as text:
@@ -147,6 +155,7 @@ def copyright_line():
     return found[0]
 
 
+@functools.cache
 def release_date(source_dir):
     """The release's day (YYYY-MM-DD), from its one reader."""
     said = subprocess.run(["cmake", "-P", os.path.join(source_dir, "cmake", "Version.cmake")], capture_output=True,
