@@ -239,34 +239,28 @@ def goals_check(source):
     return failures, len(goals)
 
 
+# Each check: its function, how many words its command line has (the check
+# and its arguments), and what its count counts.
+CHECKS = {
+    "texts": (texts_check, 5, "{} documents"),
+    "layout": (layout_check, 2, "{} files"),
+    "debian": (debian_check, 2, "{} files"),
+    "news": (news_check, 2, "{} releases in NEWS and the changelog"),
+    "dates": (dates_check, 2, "{} documents"),
+    "goals": (goals_check, 2, "{} goals, each in make help and CONTRIBUTING.md once"),
+}
+
+
 def main():
-    counts = {"texts": 5, "layout": 2, "debian": 2, "news": 2, "dates": 2, "goals": 2}
-    if len(sys.argv) < 2 or counts.get(sys.argv[1]) != len(sys.argv) - 1:
+    if len(sys.argv) < 2 or sys.argv[1] not in CHECKS or CHECKS[sys.argv[1]][1] != len(sys.argv) - 1:
         sys.exit(USAGE)
-    what, source = sys.argv[1], sys.argv[2]
-    if what == "texts":
-        failures, count = texts_check(source, *sys.argv[3:6])
-        checked = f"{count} documents"
-    elif what == "debian":
-        failures, count = debian_check(source)
-        checked = f"{count} files"
-    elif what == "news":
-        failures, count = news_check(source)
-        checked = f"{count} releases in NEWS and the changelog"
-    elif what == "dates":
-        failures, count = dates_check(source)
-        checked = f"{count} documents"
-    elif what == "goals":
-        failures, count = goals_check(source)
-        checked = f"{count} goals, each in make help and CONTRIBUTING.md once"
-    else:
-        failures, count = layout_check(source)
-        checked = f"{count} files"
+    check, _, counted = CHECKS[sys.argv[1]]
+    failures, count = check(*sys.argv[2:])
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
         return 1
-    print(f"ok: {checked}")
+    print("ok: " + counted.format(count))
     return 0
 
 
