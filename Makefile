@@ -47,7 +47,7 @@ BUILD_TOOLS = g++ cmake ninja
 # manual pages' check.
 PRESET_TEST_TOOLS = python3 groff
 TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
-	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg mount
+	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg mount uscan
 
 ## play: builds the game (build-release/) and starts a game
 tools_play = $(tools_build)
@@ -226,8 +226,8 @@ test-signing:
 # packages` left in dist/, built, tested and installed from a read-only
 # tree; then, on what `make packages` left there, the amd64 .deb rebuilt
 # from the .dsc in a clean Debian chroot, equal byte for byte, piuparts
-# installing and purging it, and autopkgtest running the installed game's
-# own test (debian/tests/). The chroots need root.
+# installing and purging it, autopkgtest running the installed game's own
+# test (debian/tests/), and that Debian's lintian. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 ## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree
 tools_distcheck = $(TEST_TOOLS)
@@ -242,7 +242,7 @@ debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
-## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line and autopkgtest in chroots (root); DEBIAN
+## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line, autopkgtest and lintian in chroots (root); DEBIAN
 DEBIAN ?=
 tools_piuparts = $(CHROOT_TOOLS) piuparts autopkgtest autopkgtest-virt-chroot
 piuparts:

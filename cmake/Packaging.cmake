@@ -57,9 +57,9 @@ else()
     list(APPEND archive_inputs cmake/glibc-notice.txt.in)
   endif()
 endif()
-# The changelog gives every member its time; the texts are in the manual
+# NEWS gives every member its time; the texts are in the manual
 # pages and the Windows README.
-list(APPEND archive_inputs debian/changelog src/texts.json)
+list(APPEND archive_inputs NEWS src/texts.json)
 list(TRANSFORM archive_inputs PREPEND "${PROJECT_SOURCE_DIR}/")
 
 # The installed tree, stripped, packed with the same bytes on every run.

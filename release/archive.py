@@ -2,7 +2,7 @@
 """Packs a .tar.gz or a .zip that is the same, byte for byte, wherever and
 whenever it is made: members sorted, owned by root, modes 0755 (folders and
 programs) or 0644, and every time stamp taken from SOURCE_DATE_EPOCH, else
-from the moment of the release in SOURCE_DIR's debian/changelog (as
+from the moment of the release, NEWS's top heading in SOURCE_DIR (as
 cmake/Version.cmake reads it), the one that strip writes into a Windows
 program included.
 
@@ -11,8 +11,9 @@ program included.
     archive.py tree TREE OUTPUT.tar.gz|OUTPUT.zip TOP SOURCE_DIR
         a tree already laid out (a release's signed files)
     archive.py source OUTPUT.tar.gz TOP SOURCE_DIR
-        every file that git tracks in SOURCE_DIR, as the work tree holds it:
-        the release's source
+        every file that git tracks in SOURCE_DIR, as the work tree holds it,
+        but the Debian packaging (debian/), which Debian reviews and ships
+        apart from the program: the release's source
 
 Every member goes under the folder TOP; a zip's TOP may be ".", for
 members at the top of the archive (a web page's index.html, as static
@@ -33,7 +34,7 @@ ZIP_EPOCH = 315532800  # 1980-01-01, the earliest time a zip can hold
 
 def release(source_dir):
     """The release's version, moment (seconds since 1970) and UTC day, as
-    cmake/Version.cmake, their one reader, reads them from the changelog."""
+    cmake/Version.cmake, their one reader, reads them from NEWS."""
     said = subprocess.run(["cmake", "-P", os.path.join(source_dir, "cmake", "Version.cmake")], check=True,
                           capture_output=True, text=True).stdout.split()
     return said[0], int(said[1]), said[2]
@@ -60,12 +61,20 @@ def installed(tree):
                   for folder, folders, files in os.walk(tree) for name in folders + files)
 
 
+# The Debian packaging, which goes into the Debian source package beside
+# the source tarball, never into it.
+PACKAGING = "debian/"
+
+
 def tracked(source_dir):
-    """Every file that git tracks in SOURCE_DIR, with the folders that hold them, sorted."""
+    """Every file that git tracks in SOURCE_DIR, but the packaging, with the
+    folders that hold them, sorted."""
     listed = subprocess.run(["git", "-C", source_dir, "ls-files", "-z"], check=True,
                             capture_output=True).stdout.decode().split("\0")
     names = set()
     for name in filter(None, listed):
+        if name.startswith(PACKAGING):
+            continue
         if not os.path.isfile(os.path.join(source_dir, name)):
             sys.exit("archive.py: %s is tracked but not in the work tree" % name)
         names.add(name)

@@ -2,7 +2,8 @@
 # A release from a pushed version tag, in the steps of the forge's
 # release workflow (.github/workflows/release.yml), each refusing a TAG
 # that is not v and the release's version, and a placeholder for the
-# maintainer's address, before it does anything:
+# maintainer's address, before it does anything; `build` refuses too a
+# Debian packaging that names another forge's address than FORGE:
 #   release/forge.sh build TAG FORGE
 #       the release in dist/, with winget's manifests for the installer
 #       that the release of TAG at FORGE, the forge's address of the project
@@ -47,7 +48,7 @@ usage() {
 # The tag must name the version that every file of the release carries.
 version_of() {
   version=$(cmake -P cmake/Version.cmake | cut -d' ' -f1)
-  [ "$1" = "v$version" ] || fail "the tag $1 is not v$version, the version of debian/changelog's top entry: no release"
+  [ "$1" = "v$version" ] || fail "the tag $1 is not v$version, the version of NEWS's top heading: no release"
 }
 
 # The secrets, each into a file of a private folder, and the settings of
@@ -103,6 +104,28 @@ identity_checked() {
   done
 }
 
+# The forge's address, FORGE, as the Debian packaging names it: its
+# homepage and repository, the copyright's source, the bug tracker and
+# uscan's watch of the releases, through the forge's API
+# (https://api.HOST/repos/OWNER/REPO). Each file must name FORGE, and no
+# other address, so that the placeholder's, or another forge's, stops the
+# release, naming the file.
+forge_checked() {
+  host=${1#https://}
+  api="https://api.${host%%/*}/repos/${host#*/}"
+  for file in debian/control debian/copyright debian/upstream/metadata debian/watch; do
+    [ -f $file ] || fail "no $file"
+    for address in $(grep -o 'https://[^ ]*' $file); do
+      case $address in
+      "$1" | "$1".git | "$1"/* | "$api"/* | https://www.debian.org/doc/packaging-manuals/*) ;;
+      *) fail "$file names $address, which is not of the forge's address $1: write the project's there (MAINTAINING.md, The project's identity)" ;;
+      esac
+    done
+    grep -qF "$1" $file ||
+      fail "$file does not name the forge's address $1: write it there (MAINTAINING.md, The project's identity)"
+  done
+}
+
 # NEWS's entry for VERSION: the lines after its heading, up to the next.
 news_entry() {
   awk -v heading="* gjeje $1," '
@@ -117,6 +140,7 @@ build)
   identity_checked
   echo "$3" | grep -Eqx 'https://[^/]+/[^/]+/[^/]+' ||
     fail "the forge's address $3 is not the project's, https://HOST/OWNER/REPO"
+  forge_checked "$3"
   # Signed unless the repository's variable GJEJE_UNSIGNED says yes: a
   # secret missing or misnamed would otherwise give a release with no
   # signature, and no word of it.

@@ -11,7 +11,7 @@ The package's layout is windows/gjeje.wxs of the tree this script is in.
 wixl draws a new package code and stamps the summary with the time of the
 build, and its summary names no language but English's. So the package
 code is derived here from the version and the release's date
-(SOURCE_DATE_EPOCH, else the top entry of the tree's debian/changelog),
+(SOURCE_DATE_EPOCH, else the release's moment, from NEWS's top heading),
 and wixl runs under faketime, stopped at that date, as
 are the times of the files it packs into its cabinet; the package code
 wixl drew and the summary's language are then written over in place, in

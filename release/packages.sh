@@ -1,9 +1,14 @@
 #!/bin/sh
 # Makes the whole release into DIST (`make packages` builds the Windows and
 # portable trees first):
-#   gjeje-V.tar.gz                 the source: every file that git tracks
-#   gjeje_V.dsc, gjeje_V.tar.xz    the Debian source package, made from it
-#   gjeje_V_amd64.deb, _arm64.deb, _armhf.deb
+#   gjeje-V.tar.gz                 the source: every file that git tracks,
+#                                  but the Debian packaging (debian/)
+#   gjeje_V-R.dsc, gjeje_V.orig.tar.gz, gjeje_V-R.debian.tar.xz
+#                                  the Debian source package, R the
+#                                  revision of debian/changelog's top
+#                                  entry: the source tarball, byte for
+#                                  byte, and the packaging
+#   gjeje_V-R_amd64.deb, _arm64.deb, _armhf.deb
 #                                  built from that source package, as
 #                                  Debian's builders do; arm64 and armhf
 #                                  cross-built
@@ -24,9 +29,11 @@
 # after, and SHA256SUMS and the source tarball get detached OpenPGP
 # signatures (.asc, not in SHA256SUMS); a signed release is made only from
 # its version's tag, vVERSION. Without them the release is unsigned.
-# Every time stamp is the date of the release's entry in debian/changelog,
-# which is also what dpkg-buildpackage takes on a builder of Debian's: the
-# same commit gives the same bytes on every route.
+# Every time stamp of the upstream files is the release's moment, NEWS's
+# day at 12:00 UTC (cmake/Version.cmake); the Debian source package and
+# the .debs take debian/changelog's top entry's, as dpkg-buildpackage does
+# on a builder of Debian's: the same commit gives the same bytes on every
+# route.
 #   release/packages.sh [--check | --source] DIST
 # With --check, only what is checked before anything is built: DIST, the
 # signing settings, and whether the tree is a commit (`make packages` runs
@@ -101,6 +108,13 @@ set -- $(cmake -P cmake/Version.cmake)
 version=$1
 SOURCE_DATE_EPOCH=$2
 export SOURCE_DATE_EPOCH
+# The Debian packages' version: the release's, with the revision of the
+# packaging's top entry.
+debian_version=$(dpkg-parsechangelog -SVersion)
+case $debian_version in
+"$version"-[0-9]*) ;;
+*) fail "debian/changelog's top entry is $debian_version, not a Debian revision of the release $version: add one (dch -v $version-1)" ;;
+esac
 # A signed release is its version's tag: what players verify is what the
 # tag names.
 if [ "$signing" != "  " ] &&
@@ -128,17 +142,23 @@ mkdir -p "$work"
 source_tarball="$work/gjeje-$version.tar.gz"
 python3 release/archive.py source "$source_tarball" "gjeje-$version" "$root"
 
-# The Debian source package, from the source tarball alone.
+# The Debian source package: the source tarball as the .orig tarball, byte
+# for byte, and the packaging that git tracks beside it, each file readable
+# by all and executable as git keeps it. Its moment, and the .debs', is the
+# changelog's, as on Debian's builders.
+cp "$source_tarball" "$work/gjeje_$version.orig.tar.gz"
 tar -xzf "$source_tarball" -C "$work"
-logged "$work/dpkg-source.log" sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
+git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version"
+chmod -R u+rw,go=u,go-w "$work/gjeje-$version/debian"
+logged "$work/dpkg-source.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
 
 # Each .deb from the source package, in a folder of its own.
 build_deb() {
   arch=$1
   shift
   mkdir "$work/$arch"
-  logged "$work/$arch.log" sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc "gjeje-$2" &&
-    cd "gjeje-$2" && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$version" "$@"
+  logged "$work/$arch.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc gjeje &&
+    cd gjeje && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$debian_version" "$@"
 }
 build_deb amd64
 build_deb arm64 -aarm64 -Pcross,nocheck
@@ -167,9 +187,9 @@ esac
 rm -rf --one-file-system "$dist"
 staged="$work/dist"
 mkdir -p "$staged"
-cp "$source_tarball" "$work/gjeje_$version.dsc" "$work/gjeje_$version.tar.xz" \
-  "$work/amd64/gjeje_${version}_amd64.deb" "$work/arm64/gjeje_${version}_arm64.deb" \
-  "$work/armhf/gjeje_${version}_armhf.deb" \
+cp "$source_tarball" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$version.orig.tar.gz" \
+  "$work/gjeje_$debian_version.debian.tar.xz" "$work/amd64/gjeje_${debian_version}_amd64.deb" \
+  "$work/arm64/gjeje_${debian_version}_arm64.deb" "$work/armhf/gjeje_${debian_version}_armhf.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
   "build-portable-armel/gjeje-$version-linux-armv6l.tar.gz" \

@@ -8,14 +8,17 @@
         renders them (MAN_DIR holds the configured pages).
     docs_test.py layout SOURCE_DIR
         CONTRIBUTING.md's layout table has a row for every tracked file, or
-        for a folder that holds it, and names no path that does not exist.
+        for a folder that holds it, and names no path that does not exist
+        (but debian/'s, in a tree unpacked from the source tarball).
     docs_test.py debian SOURCE_DIR
         The Debian releases of tools/debian.sh are the only ones that a
         file names, by codename or number; only documents name them by
         codename, the scripts read them from there.
     docs_test.py news SOURCE_DIR
-        NEWS has a heading for each entry of debian/changelog, newest first,
-        with its version and its day in UTC, and for no other release.
+        NEWS's release headings, newest first; where the tree holds the
+        Debian packaging, each entry of debian/changelog is a revision of
+        one of them, no earlier than its day in UTC, the top entry of the
+        newest.
     docs_test.py dates SOURCE_DIR
         No document holds a date but a release's day: dated runs and
         histories belong to NEWS, commit messages and what a command prints.
@@ -124,11 +127,16 @@ def layout_rows(source):
     return rows
 
 
+# The Debian packaging, which the source tarball leaves out.
+PACKAGING = "debian/"
+
+
 def layout_check(source):
     files = set(tracked_files(source))
     rows = layout_rows(source)
-    failures = [f"CONTRIBUTING.md names {row}, which does not exist"
-                for row in rows if not os.path.exists(os.path.join(source, row))]
+    unpacked = not os.path.isdir(os.path.join(source, ".git"))
+    failures = [f"CONTRIBUTING.md names {row}, which does not exist" for row in rows
+                if not os.path.exists(os.path.join(source, row)) and not (unpacked and row.startswith(PACKAGING))]
     folders = tuple(row for row in rows if row.endswith("/"))
     failures += [f"{name} is in no row of CONTRIBUTING.md's layout, nor under a folder's row"
                  for name in sorted(files) if name not in rows and not name.startswith(folders)]
@@ -172,8 +180,26 @@ def debian_check(source):
     return failures, len(names)
 
 
-def release_days(source):
-    """The UTC day of every entry of debian/changelog, with its version."""
+NEWS_HEADING = re.compile(r"^\* gjeje (\d+)\.(\d+)\.(\d+), (\d{4}-\d{2}-\d{2})$")
+
+
+def news_releases(source):
+    """NEWS's release headings, "* gjeje 1.0.0, 2026-12-16", newest first:
+    (their lines, and those that are no such heading)."""
+    with open(os.path.join(source, "NEWS"), encoding="utf-8") as news:
+        headings = [line for line in news.read().splitlines() if line.startswith("* ")]
+    return [line for line in headings if NEWS_HEADING.match(line)], [line for line in headings if not NEWS_HEADING.match(line)]
+
+
+def release(heading):
+    """The version, as numbers, and the day of a NEWS heading."""
+    found = NEWS_HEADING.match(heading)
+    return tuple(int(part) for part in found.groups()[:3]), found.group(4)
+
+
+def changelog_entries(source):
+    """The upstream version and UTC day of every entry of debian/changelog,
+    as Debian's dpkg-parsechangelog reads them, newest first."""
     entries = subprocess.run(["dpkg-parsechangelog", "--all", "--format", "rfc822"], cwd=source, check=True,
                              capture_output=True, text=True).stdout
     versions = re.findall(r"^Version: (.+)$", entries, re.MULTILINE)
@@ -187,7 +213,7 @@ DOCUMENTS = (".md", ".txt", ".6.in", "NEWS")
 
 
 def dates_check(source):
-    days = {day for _, day in release_days(source)}
+    days = {release(heading)[1] for heading in news_releases(source)[0]}
     names = [name for name in tracked_files(source) if name.endswith(DOCUMENTS) and not name.startswith("fuzz/")]
     failures = []
     for name in names:
@@ -199,14 +225,33 @@ def dates_check(source):
 
 
 def news_check(source):
-    """NEWS's releases against the changelog's, as Debian's dpkg-parsechangelog
-    reads every entry of it."""
-    wanted = [f"* gjeje {version}, {day}" for version, day in release_days(source)]
-    with open(os.path.join(source, "NEWS"), encoding="utf-8") as news:
-        headings = [line for line in news.read().splitlines() if line.startswith("* ")]
-    if headings != wanted:
-        return [f"NEWS's releases are {headings}, the changelog's {wanted}"], len(wanted)
-    return [], len(wanted)
+    """NEWS's releases, newest first, each on a day no later than the one
+    above; and where the tree has the Debian packaging, its entries are
+    revisions of NEWS's releases, the newest of the newest, none dated
+    before its release."""
+    headings, others = news_releases(source)
+    failures = [f"NEWS's heading {line!r} is not \"* gjeje X.Y.Z, YYYY-MM-DD\"" for line in others]
+    releases = [release(heading) for heading in headings]
+    if not releases:
+        return failures + ["NEWS has no release"], 0
+    failures += [f"NEWS's {'.'.join(map(str, newer[0]))} of {newer[1]} comes above "
+                 f"{'.'.join(map(str, older[0]))} of {older[1]}, not after it"
+                 for newer, older in zip(releases, releases[1:]) if not (newer[0] > older[0] and newer[1] >= older[1])]
+    if not os.path.exists(os.path.join(source, "debian", "changelog")):
+        return failures, len(releases)
+    days = {".".join(map(str, version)): day for version, day in releases}
+    entries = changelog_entries(source)
+    newest = ".".join(map(str, releases[0][0]))
+    if not entries or not entries[0][0].startswith(newest + "-"):
+        failures.append(f"debian/changelog's top entry is {entries[0][0] if entries else 'missing'}, "
+                        f"not a revision of NEWS's newest release {newest}")
+    for version, day in entries:
+        upstream = version.rsplit("-", 1)[0]
+        if "-" not in version or upstream not in days:
+            failures.append(f"debian/changelog's {version} is no revision of a release of NEWS")
+        elif day < days[upstream]:
+            failures.append(f"debian/changelog's {version} is dated {day}, before its release on {days[upstream]}")
+    return failures, len(releases)
 
 
 USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR WINDOWS_README | layout SOURCE_DIR | debian SOURCE_DIR | news SOURCE_DIR " \
@@ -245,7 +290,7 @@ CHECKS = {
     "texts": (texts_check, 5, "{} documents"),
     "layout": (layout_check, 2, "{} files"),
     "debian": (debian_check, 2, "{} files"),
-    "news": (news_check, 2, "{} releases in NEWS and the changelog"),
+    "news": (news_check, 2, "{} releases in NEWS, and the Debian changelog's revisions of them"),
     "dates": (dates_check, 2, "{} documents"),
     "goals": (goals_check, 2, "{} goals, each in make help and CONTRIBUTING.md once"),
 }

@@ -41,7 +41,7 @@ cd gjeje
 dpkg-buildpackage -b --no-sign'
 TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root \
   --customize-hook='mkdir "$1/build"' \
-  --customize-hook="copy-in $dsc ${dsc%.dsc}.tar.xz /build" \
+  --customize-hook="copy-in $dsc ${dsc%.dsc}.debian.tar.xz $dist/gjeje_${version%-*}.orig.tar.gz /build" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
   --customize-hook="copy-out /build/$deb $scratch/out" \

@@ -5,7 +5,7 @@
 # publishing the right tag gives one release named for the version, with
 # NEWS's entry as its notes, every file of dist/ whole, over whatever an
 # earlier run left, and the page unpacked for the forge's pages; a tag that is not the version, a placeholder for the
-# maintainer's address, a dist/ whose sums do not verify and a download
+# maintainer's address or a packaging of another forge, a dist/ whose sums do not verify and a download
 # address that is not one stop both steps in one line, before anything is
 # built or published.
 #   bash tests/release/forge_test.sh
@@ -29,12 +29,24 @@ tree=$work/tree
 mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
 cp "$top/release/forge.sh" "$tree/release/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
-cp "$top/debian/changelog" "$top/debian/control" "$top/NEWS" "$tree/"
-mv "$tree/changelog" "$tree/control" "$tree/debian/"
-# A maintainer's own address in the copy, where the tree may still hold a
-# placeholder; the placeholder's refusal is played below.
+cp "$top/NEWS" "$tree/"
+(cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch "$tree/")
+# A maintainer's own address and forge in the copy, where the tree may
+# still hold placeholders; their refusals are played below.
 identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
 identity ana@gjeje-loja.al
+forge=https://git.gjeje-loja.al/ana/gjeje
+forge_files="debian/control debian/copyright debian/upstream/metadata debian/watch"
+# The forge's address moved from FROM to TO, both https://HOST/OWNER/REPO,
+# with its API's, https://api.HOST/repos/OWNER/REPO, as a maintainer moves it.
+move_forge() {
+  local from=${1#https://} to=${2#https://}
+  (cd "$tree" && sed -i -e "s|https://$from|https://$to|g" \
+    -e "s|https://api\.${from%%/*}/repos/${from#*/}|https://api.${to%%/*}/repos/${to#*/}|g" $forge_files)
+}
+move_forge https://forge.example/gjeje/gjeje "$forge"
+grep -qF "https://api.git.gjeje-loja.al/repos/ana/gjeje/releases" "$tree/debian/watch" ||
+  fail "the copy's watch file does not watch $forge"
 version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
 # gh: the stateful stand-in for the forge, its releases under $work/forge;
 # make: a stand-in that records what it was asked.
@@ -180,11 +192,11 @@ rm -f "$work"/*.args "$work"/*.given "$work/make.env"
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" \
   GJEJE_SIGN_PASSPHRASE="a passphrase" GJEJE_GPG_SECRET_KEY="$gpg_key" GJEJE_GPG_PASSPHRASE="" \
-  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" https://forge.example/gjeje/gjeje 2>&1) ||
+  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" $forge 2>&1) ||
   status=$?
 [ "$status" = 0 ] || fail "build v$version with the secrets: status $status: $said"
 [ "$(head -n 2 "$work/make.args")" = "packages
-FORGE=https://forge.example/gjeje/gjeje" ] || fail "build asked make for: $(cat "$work/make.args")"
+FORGE=$forge" ] || fail "build asked make for: $(cat "$work/make.args")"
 [ "$(sed -n 3p "$work/make.args")" = check-packages ] && [ "$(sed -n 4p "$work/make.args")" = distcheck ] ||
   fail "build did not check the release: $(cat "$work/make.args")"
 [ "$(cat "$work/GJEJE_SIGN_CERT.given")" = "a certificate" ] && [ "$(cat "$work/GJEJE_SIGN_KEY.given")" = "a key" ] &&
@@ -202,7 +214,7 @@ echo "build v$version: make given files of the secrets and the OpenPGP key, neve
 rm -f "$work"/*.args "$work"/*.given "$work/make.env"
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes GJEJE_GPG_SECRET_KEY="$gpg_key" \
-  sh release/forge.sh build "v$version" https://forge.example/gjeje/gjeje 2>&1) || status=$?
+  sh release/forge.sh build "v$version" $forge 2>&1) || status=$?
 [ "$status" = 0 ] && grep -q "an unsigned release: the repository variable GJEJE_UNSIGNED is yes" <<<"$said" &&
   [ "$(head -n 1 "$work/make.args")" = packages ] && ! grep -q -e '^GJEJE_SIGN_' -e '^GJEJE_GPG_' "$work/make.env" ||
   fail "build with GJEJE_UNSIGNED=yes: status $status, make given $(cat "$work/make.env" 2>/dev/null): $said"
@@ -222,26 +234,41 @@ refused() {
 }
 refused "publish of another tag" "the tag v9.9.9 is not v$version" publish v9.9.9
 refused "publish of a tag without v" "the tag $version is not v$version" publish "$version"
-refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 https://forge.example/gjeje/gjeje
+refused "build of another tag" "the tag v9.9.9 is not v$version" build v9.9.9 $forge
 refused "build for an address that is not a forge's" "is not the project's, https://HOST/OWNER/REPO" build "v$version" \
-  https://forge.example/gjeje/gjeje/releases/
+  $forge/releases/
 refused "an unknown step" "usage: release/forge.sh" frobnicate "v$version"
 refused "build with no signing secret" \
   "no signing secret GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_GPG_SECRET_KEY in the release environment" \
-  build "v$version" https://forge.example/gjeje/gjeje
+  build "v$version" $forge
 GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" refused "build with one signing secret missing" \
-  "no signing secret GJEJE_GPG_SECRET_KEY in" build "v$version" https://forge.example/gjeje/gjeje
+  "no signing secret GJEJE_GPG_SECRET_KEY in" build "v$version" $forge
 GJEJE_UNSIGNED=no refused "build told unsigned but not by yes" "GJEJE_UNSIGNED is \"no\": yes, or unset" \
-  build "v$version" https://forge.example/gjeje/gjeje
+  build "v$version" $forge
 identity gjeje@example.org
 refused "publish with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org, a placeholder" \
   publish "v$version"
 refused "build with a placeholder address" "debian/control gives the maintainer's address as gjeje@example.org" \
-  build "v$version" https://forge.example/gjeje/gjeje
+  build "v$version" $forge
 sed -i "s/<[^>]*>/<ana@gjeje-loja.al>/" "$tree/debian/control"
 refused "publish with a placeholder in the changelog" "debian/changelog gives the maintainer's address as gjeje@example.org" \
   publish "v$version"
 identity ana@gjeje-loja.al
+move_forge "$forge" https://forge.example/gjeje/gjeje
+refused "build with the placeholder forge" \
+  "debian/control names https://forge.example/gjeje/gjeje, which is not of the forge's address $forge" build "v$version" "$forge"
+move_forge https://forge.example/gjeje/gjeje "$forge"
+sed -i "s|$forge/releases|https://git.gjeje-loja.al/tjeter/gjeje/releases|" "$tree/debian/watch"
+refused "build watching another repository's releases" \
+  "debian/watch names https://git.gjeje-loja.al/tjeter/gjeje/releases" build "v$version" "$forge"
+sed -i "s|https://git.gjeje-loja.al/tjeter/gjeje/releases|$forge/releases|" "$tree/debian/watch"
+refused "build for another forge than the packaging's" \
+  "debian/control names $forge, which is not of the forge's address https://forge.example/ana/gjeje" \
+  build "v$version" https://forge.example/ana/gjeje
+cp "$tree/debian/upstream/metadata" "$work/metadata"
+: >"$tree/debian/upstream/metadata"
+refused "build with no bug tracker" "debian/upstream/metadata does not name the forge's address $forge" build "v$version" "$forge"
+cp "$work/metadata" "$tree/debian/upstream/metadata"
 # A release of the tag that is another: its SHA256SUMS is not dist/'s, or
 # it holds a file that dist/ has not.
 make_other_sums
@@ -257,7 +284,7 @@ rm -rf "$dist/winget/other"
 [ ! -d "$release" ] || fail "a refused publish made a release"
 echo "changed" >>"$dist/gjeje_${version}_amd64.deb"
 refused "publish of a dist/ whose sums fail" "do not match its SHA256SUMS" publish "v$version"
-echo "a tag that is not the version, a placeholder maintainer, another release of the tag, two files of one name," \
+echo "a tag that is not the version, a placeholder maintainer or forge, another release of the tag, two files of one name," \
   "a dist/ whose sums fail, an address that is not one: refused"
 
 [ "$failures" = 0 ] || exit 1

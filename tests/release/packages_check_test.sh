@@ -131,6 +131,25 @@ done
 
 echo "a signed release is a commit; an unsigned one says when it is not; neither comes from a tree git cannot vouch for"
 
+# The Debian packages' version is a revision of the release's: a packaging
+# entry of another release, or with no revision, is refused in one line
+# that names it, signed or not, and nothing is made.
+for entry in "1.0.1-1" "$version"; do
+  sed -i "1s/^gjeje ([^)]*)/gjeje ($entry)/" "$clone/debian/changelog"
+  git -C "$clone" -c user.name=test -c user.email=test@invalid commit -q -am "the packaging's entry $entry"
+  git -C "$clone" tag -f "v$version" HEAD >/dev/null
+  for kind in signed unsigned; do
+    check "$kind"
+    [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] &&
+      grep -q "debian/changelog's top entry is $entry, not a Debian revision of the release $version" <<<"$said" ||
+      fail "the packaging's entry $entry, $kind: not refused in one line naming it: status $status, said: $said"
+    [ ! -e "$clone/dist" ] && [ ! -e "$clone/build-deb" ] || fail "the packaging's entry $entry, $kind: something was made"
+  done
+  git -C "$clone" reset -q --hard HEAD~1
+done
+git -C "$clone" tag -f "v$version" HEAD >/dev/null
+echo "a packaging entry that is no revision of the release is refused"
+
 # A build that fails while the ones before it pass shows its own words and
 # names its step: here the Windows archive, through a stand-in for cmake
 # that fails that one build and passes every other to the real cmake.

@@ -2,11 +2,15 @@
 # Checks the release that `make packages` left in DIST as a distribution's
 # maintainer and a downloader would:
 # - the sums verify and cover every other file;
-# - the source tarball holds every file git tracks, and nothing else;
+# - the source tarball holds every file git tracks but debian/, and
+#   nothing else;
+# - the Debian source package unpacks into that tarball's tree with
+#   debian/ as git tracks it, its .orig tarball the source tarball byte for
+#   byte;
 # - each .deb holds the game, its pages and its desktop files; lintian
-#   (pedantic: no tag at all) on each and on the source package; the
-#   hardening of each program; the desktop entry and the AppStream listing
-#   through their validators;
+#   (pedantic: no tag at all, tests/release/lintian.sh) on each and on the
+#   source package; the hardening of each program; the desktop entry and
+#   the AppStream listing through their validators;
 # - each portable tarball's program is static and plays a whole game alone
 #   in an empty root (the ARM ones with qemu-user beside them), and the
 #   tarball carries the C library's licence, copyright and source;
@@ -25,10 +29,11 @@ dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
 fail() { echo "FAIL: $*" >&2; exit 1; }
 # The version, moment and UTC day of the release, from their one reader;
-# Debian's tools read the same moment.
+# the Debian packages' version is a revision of it.
 read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"
-[ "$released" = "$(cd "$root" && dpkg-parsechangelog -STimestamp)" ] ||
-  fail "cmake/Version.cmake and dpkg-parsechangelog read different moments"
+debian_version=$(cd "$root" && dpkg-parsechangelog -SVersion)
+[[ $debian_version == "$version"-[0-9]* ]] ||
+  fail "debian/changelog's version $debian_version is no Debian revision of $version"
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 
@@ -40,11 +45,12 @@ gjeje-$version-web.zip
 gjeje-$version-windows-x86_64.msi
 gjeje-$version-windows-x86_64.zip
 gjeje-$version.tar.gz
-gjeje_$version.dsc
-gjeje_$version.tar.xz
-gjeje_${version}_amd64.deb
-gjeje_${version}_arm64.deb
-gjeje_${version}_armhf.deb"
+gjeje_$debian_version.debian.tar.xz
+gjeje_$debian_version.dsc
+gjeje_${debian_version}_amd64.deb
+gjeje_${debian_version}_arm64.deb
+gjeje_${debian_version}_armhf.deb
+gjeje_$version.orig.tar.gz"
 # A signed release adds two detached OpenPGP signatures, which SHA256SUMS
 # does not list.
 signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
@@ -62,7 +68,7 @@ summed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
 (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
 echo "SHA256SUMS verifies every other file of dist/"
 
-tracked=$(cd "$root" && git ls-files | LC_ALL=C sort)
+tracked=$(cd "$root" && git ls-files | grep -v '^debian/' | LC_ALL=C sort)
 packed=$(tar -tzf "$dist/gjeje-$version.tar.gz" | grep -v '/$' | sed "s|^gjeje-$version/||" |
   LC_ALL=C sort)
 [ "$packed" = "$tracked" ] || fail "the source tarball differs from what git tracks:
@@ -73,19 +79,22 @@ $(diff <(echo "$tracked") <(echo "$packed") 2>/dev/null || echo "$packed")"
 times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(date -u -d "@$released" '+%F %H:%M')" ] ||
   fail "the source tarball's members are not all of the release's time: $times"
-echo "the source tarball holds every tracked file, and nothing else, all of the release's time"
+echo "the source tarball holds every tracked file but debian/, and nothing else, all of the release's time"
 
-# Tags of any kind are shown; any tag at all fails. But for AppStream's
-# validation of the listing, which a lintian that runs it (Debian 13's)
-# only reports as failed: its findings are checked one by one below.
-suppress=()
-! lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 ||
-  suppress=(--suppress-tags appstream-metadata-validation-failed)
-tags=$(lintian --pedantic --info "${suppress[@]}" "$dist/gjeje_$version.dsc" "$dist"/gjeje_*.deb 2>/dev/null) ||
-  fail "lintian failed: $tags"
-[ -z "$tags" ] || fail "lintian prints tags:
-$tags"
-echo "lintian --pedantic: no tag on the source package and every .deb"
+cmp "$dist/gjeje-$version.tar.gz" "$dist/gjeje_$version.orig.tar.gz" ||
+  fail "the .orig tarball is not the source tarball"
+(cd "$work" && dpkg-source -x "$dist/gjeje_$debian_version.dsc" unpacked >"$work/dpkg-source.log" 2>&1) ||
+  fail "dpkg-source -x gjeje_$debian_version.dsc: $(cat "$work/dpkg-source.log")"
+tar -xzf "$dist/gjeje-$version.tar.gz" -C "$work"
+(cd "$root" && git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version")
+# dpkg-source records in .pc/ the patches it applied: none.
+diff -r --exclude=.pc "$work/gjeje-$version" "$work/unpacked" >"$work/source.diff" ||
+  fail "the source package unpacks otherwise than the source tarball with debian/: $(cat "$work/source.diff")"
+[ "$(dpkg-source --print-format "$work/unpacked")" = "3.0 (quilt)" ] || fail "the source package is not 3.0 (quilt)"
+rm -rf --one-file-system "$work/unpacked" "$work/gjeje-$version"
+echo "the source package unpacks into the source tarball's tree and debian/, its .orig the source tarball"
+
+bash "$root/tests/release/lintian.sh" "$dist"
 
 # The glibc version a cross package of Debian's was built from.
 glibc_built_into() {
@@ -95,20 +104,20 @@ glibc_built_into() {
 expected_deb='./usr/games/gjeje
 ./usr/share/applications/gjeje.desktop
 ./usr/share/doc/gjeje/README.md.gz
+./usr/share/doc/gjeje/changelog.Debian.gz
 ./usr/share/doc/gjeje/changelog.gz
 ./usr/share/doc/gjeje/copyright
 ./usr/share/icons/hicolor/scalable/apps/gjeje.svg
+./usr/share/lintian/overrides/gjeje
 ./usr/share/man/man6/gjeje.6.gz
 ./usr/share/man/sq/man6/gjeje.6.gz
 ./usr/share/metainfo/gjeje.metainfo.xml'
 hardening_options=$(hardening-check --help 2>&1 || true)
 for arch in amd64 arm64 armhf; do
-  deb="$dist/gjeje_${version}_$arch.deb"
+  deb="$dist/gjeje_${debian_version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
   expected=$expected_deb
-  # The armhf program's static C library, which lintian is told of.
-  [ "$arch" != armhf ] || expected=$(printf '%s\n' "$expected_deb" ./usr/share/lintian/overrides/gjeje | LC_ALL=C sort)
   [ "$files" = "$expected" ] || fail "$deb holds
 $files
 expected
@@ -116,6 +125,8 @@ $expected"
   dpkg-deb --extract "$deb" "$work/$arch"
   grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
     fail "the $arch copyright file names no licence"
+  zcat "$work/$arch/usr/share/doc/gjeje/changelog.gz" | cmp -s - "$root/NEWS" ||
+    fail "the $arch package's upstream changelog is not NEWS"
   if [ "$arch" = armhf ]; then
     # The armv6l tarball's kind of program: static, at a fixed address with
     # RELRO, holding the glibc that its Built-Using names, whose licence
@@ -145,7 +156,7 @@ $expected"
   PATH="$work/$arch-tools:$PATH" hardening-check "${skips[@]}" \
     "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
 done
-echo "every .deb holds the game, its two pages, its desktop files, copyright and changelog"
+echo "every .deb holds the game, its two pages, its desktop files, copyright, NEWS as its changelog and the Debian one"
 
 share="$work/amd64/usr/share"
 report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
@@ -167,7 +178,7 @@ grep -qxF "${kept%%$'\n'*}" <<<"$report" &&
 echo "appstreamcli validate-tree --pedantic: no error, and no finding but those of the domain and homepage"
 grep -q "<release version=\"$version\" date=\"$day\"/>" \
   "$share/metainfo/gjeje.metainfo.xml" ||
-  fail "the AppStream release is not the changelog's"
+  fail "the AppStream release is not NEWS's"
 grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||
   fail "the icon is not an SVG"
 
@@ -269,7 +280,7 @@ printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "$ARCH"\n' >"$work/st
 chmod +x "$work/stand-ins"/*
 for arch in amd64 arm64 armhf i386; do
   named=$(cd "$dist" && ARCH=$arch PATH="$work/stand-ins:$PATH" bash -c "$line" | tr '\n' ' ')
-  expected="apt install ./gjeje_${version}_$arch.deb "
+  expected="apt install ./gjeje_${debian_version}_$arch.deb "
   [ $arch != i386 ] || expected="apt install ./gjeje_*_i386.deb "
   [ "$named" = "$expected" ] || fail "on $arch, the README's '$line' runs: $named"
 done

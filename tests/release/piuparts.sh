@@ -18,6 +18,11 @@
 # network settings, so that apt there fetches what autopkgtest needs (-U:
 # its lists first).
 #
+# Then that release's own lintian on DIST's source package and every .deb
+# (tests/release/lintian.sh), in a root of the same release unpacked from
+# that tarball, with lintian installed there and /proc mounted only
+# meanwhile.
+#
 # The base tarball and the chroots live under SCRATCH; piuparts mounts
 # /proc only while it works in its chroot and removes it all at the end,
 # and /proc (and /dev, for autopkgtest) is mounted in the others only while
@@ -96,3 +101,18 @@ umount "$clean/proc"
 [ $status = 0 ] || { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed ($status) on $(basename "$deb") in a clean Debian $debian_version"; }
 grep -a -A3 ' summary$' "$scratch/autopkgtest.log"
 echo "autopkgtest: the installed game's own test passes in a clean Debian $debian_version"
+
+checker="$scratch/lintian"
+mkdir "$checker"
+tar -xzf "$base" -C "$checker"
+debian_network "$checker"
+mkdir "$checker/release"
+cp "$dist"/gjeje_* "$root/tests/release/lintian.sh" "$checker/release/"
+mount -t proc proc "$checker/proc"
+status=0
+chroot "$checker" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive bash -c \
+  'apt-get update && apt-get install -y --no-install-recommends lintian && bash /release/lintian.sh /release' \
+  >"$scratch/lintian.log" 2>&1 || status=$?
+umount "$checker/proc"
+[ $status = 0 ] || { cat "$scratch/lintian.log"; fail "Debian $debian_version's lintian failed on $dist's packages"; }
+tail -n 2 "$scratch/lintian.log"

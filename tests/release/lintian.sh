@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# lintian --pedantic on DIST's source package and every .deb, as the
+# machine's lintian sees them: tags of any kind are shown, and any tag
+# fails, but for two that say only how old this lintian is:
+# - AppStream's validation of the listing, which a lintian that runs it
+#   (Debian 13's) reports only as failed: packages_test.sh checks its
+#   findings one by one;
+# - newer-standards-version, where this lintian's policy is older than
+#   the one the package declares (Debian's current), which it cannot know.
+#   bash tests/release/lintian.sh DIST
+set -euo pipefail
+dist=$1
+fail() { echo "FAIL: $*" >&2; exit 1; }
+dsc=$(echo "$dist"/gjeje_*.dsc)
+[ -f "$dsc" ] || fail "no source package in $dist"
+suppress=()
+! lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 ||
+  suppress+=(appstream-metadata-validation-failed)
+declared=$(sed -n 's/^Standards-Version: //p' "$dsc")
+known=$(sed -n 's/^ *"version" *: *"\([0-9.]*\)".*/\1/p' /usr/share/lintian/data/debian-policy/releases.json | head -n 1)
+[ -n "$declared" ] && [ -n "$known" ] || fail "no Standards-Version in $dsc, or no policy known to lintian"
+if dpkg --compare-versions "$known" lt "$declared"; then
+  suppress+=(newer-standards-version)
+  echo "lintian knows policy $known, older than the package's $declared: newer-standards-version is not counted"
+fi
+tags=$(lintian --pedantic --info ${suppress[@]+--suppress-tags "$(IFS=,; echo "${suppress[*]}")"} \
+  "$dsc" "$dist"/gjeje_*.deb 2>/dev/null) || fail "lintian failed: $tags"
+[ -z "$tags" ] || fail "lintian prints tags:
+$tags"
+echo "lintian $(lintian --print-version) --pedantic: no tag on the source package and every .deb"
