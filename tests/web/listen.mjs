@@ -342,6 +342,11 @@ async function byEar(name, way) {
           heard.indexOf(RULES) === heard.indexOf(FIELD) + 1 && heard.includes("Focus mode"),
           `the new game's field was heard as ${JSON.stringify(heard)}`,
         );
+        // A browser offers to translate a page in a language not its own,
+        // which would rewrite the game's texts: the page declines it, and no
+        // offer is heard.
+        const offers = orca.all().filter((said) => /translat/i.test(said));
+        check(offers.length === 0, `Orca told of an offer to translate the page: ${JSON.stringify(offers)}`);
       } finally {
         await browser.close();
       }
