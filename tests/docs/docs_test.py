@@ -184,17 +184,14 @@ NEWS_HEADING = re.compile(r"^\* gjeje (\d+)\.(\d+)\.(\d+), (\d{4}-\d{2}-\d{2})$"
 
 
 def news_releases(source):
-    """NEWS's release headings, "* gjeje 1.0.0, 2026-12-16", newest first:
-    (their lines, and those that are no such heading)."""
+    """NEWS's release headings, "* gjeje 1.0.0, 2026-12-16", newest first, as
+    (version as numbers, version, day); and the headings that are no such."""
     with open(os.path.join(source, "NEWS"), encoding="utf-8") as news:
         headings = [line for line in news.read().splitlines() if line.startswith("* ")]
-    return [line for line in headings if NEWS_HEADING.match(line)], [line for line in headings if not NEWS_HEADING.match(line)]
-
-
-def release(heading):
-    """The version, as numbers, and the day of a NEWS heading."""
-    found = NEWS_HEADING.match(heading)
-    return tuple(int(part) for part in found.groups()[:3]), found.group(4)
+    found = [(line, NEWS_HEADING.match(line)) for line in headings]
+    releases = [(tuple(int(part) for part in match.groups()[:3]), ".".join(match.groups()[:3]), match.group(4))
+                for _, match in found if match]
+    return releases, [line for line, match in found if not match]
 
 
 def changelog_entries(source):
@@ -213,7 +210,7 @@ DOCUMENTS = (".md", ".txt", ".6.in", "NEWS")
 
 
 def dates_check(source):
-    days = {release(heading)[1] for heading in news_releases(source)[0]}
+    days = {day for _, _, day in news_releases(source)[0]}
     names = [name for name in tracked_files(source) if name.endswith(DOCUMENTS) and not name.startswith("fuzz/")]
     failures = []
     for name in names:
@@ -229,19 +226,17 @@ def news_check(source):
     above; and where the tree has the Debian packaging, its entries are
     revisions of NEWS's releases, the newest of the newest, none dated
     before its release."""
-    headings, others = news_releases(source)
+    releases, others = news_releases(source)
     failures = [f"NEWS's heading {line!r} is not \"* gjeje X.Y.Z, YYYY-MM-DD\"" for line in others]
-    releases = [release(heading) for heading in headings]
     if not releases:
         return failures + ["NEWS has no release"], 0
-    failures += [f"NEWS's {'.'.join(map(str, newer[0]))} of {newer[1]} comes above "
-                 f"{'.'.join(map(str, older[0]))} of {older[1]}, not after it"
-                 for newer, older in zip(releases, releases[1:]) if not (newer[0] > older[0] and newer[1] >= older[1])]
+    failures += [f"NEWS's {newer[1]} of {newer[2]} comes above {older[1]} of {older[2]}, not after it"
+                 for newer, older in zip(releases, releases[1:]) if not (newer[0] > older[0] and newer[2] >= older[2])]
     if not os.path.exists(os.path.join(source, "debian", "changelog")):
         return failures, len(releases)
-    days = {".".join(map(str, version)): day for version, day in releases}
+    days = {version: day for _, version, day in releases}
+    newest = releases[0][1]
     entries = changelog_entries(source)
-    newest = ".".join(map(str, releases[0][0]))
     if not entries or not entries[0][0].startswith(newest + "-"):
         failures.append(f"debian/changelog's top entry is {entries[0][0] if entries else 'missing'}, "
                         f"not a revision of NEWS's newest release {newest}")
