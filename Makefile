@@ -12,7 +12,7 @@ WEB_SOURCES := $(wildcard web/*.cpp tests/web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 
 .DEFAULT_GOAL := help
-.PHONY: help setup tools ci rehearse newcomer play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
+.PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
 	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild \
 	piuparts fuzz bench format format-check tidy clean
 
@@ -180,6 +180,24 @@ packages:
 	@$(MAKE) --no-print-directory portable windows web
 	FORGE="$(FORGE)" sh release/packages.sh dist
 
+# The project's identity, the forge's address and the maintainer, written
+# into every place of the Debian packaging that carries it by
+# release/identity.py, which refuses a placeholder; the forge's address as
+# the tree holds it, for the steps that name it.
+## identity: writes the project's identity into the packaging; FORGE=https://HOST/OWNER/REPO MAINTAINER="Name <address>"
+MAINTAINER ?=
+tools_identity = python3
+identity: export IDENTITY_FORGE = $(FORGE)
+identity: export IDENTITY_MAINTAINER = $(MAINTAINER)
+identity:
+	$(call need)
+	$(if $(and $(FORGE),$(MAINTAINER)),,$(error make identity: give both FORGE=https://HOST/OWNER/REPO and \
+		MAINTAINER="Name <address>"))
+	@python3 release/identity.py write "$$IDENTITY_FORGE" "$$IDENTITY_MAINTAINER"
+# A source tarball has no packaging, and makes no release.
+TREE_FORGE = $(if $(wildcard debian/control),$(or $(shell python3 release/identity.py forge),$(error make: the \
+	tree's forge's address is not known)))
+
 ## check-packages: after make packages, the release's files checked as a distribution and a downloader would
 tools_check-packages = cmake python3 dpkg-parsechangelog lintian lintian-explain-tags hardening-check desktop-file-validate appstreamcli \
 	qemu-aarch64-static qemu-arm-static /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3 unzip msiinfo
@@ -255,8 +273,9 @@ piuparts:
 # matrix job takes MATRIX, the entry's job name; REF, the commit or tag to
 # check out; ATTEMPT, the run's attempt (a re-run's is 2 and on); SECRETS,
 # NAME=FILE words; VARS, NAME=VALUE words; ENV, NAME=VALUE words added to
-# every step's environment (a planted fault).
-## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF, ATTEMPT
+# every step's environment (a planted fault); REPO, OWNER/REPO as the
+# forge spells it, where the clone's identity names it otherwise.
+## rehearse: one job of a forge workflow, played as a hosted runner would (root); WORKFLOW, JOB, MATRIX, REF, ATTEMPT, REPO
 WORKFLOW ?= ci.yml
 JOB ?= ci
 MATRIX ?=
@@ -265,11 +284,13 @@ ATTEMPT ?= 1
 SECRETS ?=
 VARS ?=
 ENV ?=
+REPO ?=
 tools_rehearse = mmdebstrap mkfs.ext4 git node python3
 rehearse:
 	$(call need)
 	$(NEED_NPM_TOOLS)
 	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) --attempt $(ATTEMPT) \
+		$(if $(REPO),--repo '$(REPO)') \
 		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 
 # CI: every step of `make ci`, each one goal of this Makefile run by a make
@@ -292,12 +313,14 @@ CI_STEPS :=
 $(call ci_step,setup,setup)
 # Two releases from two clones; the longest step, so first.
 $(call ci_step,reproducible,reproducible,setup)
+# A maintainer's first day, up to make test on the maintainer's identity.
+$(call ci_step,first-day,first-day LAST_STEP=2,setup)
 # The release builds in build-windows/, build-web/ and dist/: after the
 # tests that use those trees, and after the source tarball that dist/ holds.
 $(call ci_step,web,test-web,setup)
 $(call ci_step,windows,test-windows,setup)
 $(call ci_step,dist,dist distcheck,setup)
-$(call ci_step,packages,packages FORGE=https://forge.example/gjeje/gjeje,setup web windows dist)
+$(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup web windows dist)
 $(call ci_step,signing,test-signing,setup packages)
 $(call ci_step,debian-rebuild,debian-rebuild,setup packages)
 $(call ci_step,check-packages,check-packages,setup packages)
@@ -348,13 +371,25 @@ ci-%:
 # itself, SETUP_GOALS makes the set-up that of those goals alone, and
 # COMMANDS are the make goals played after it (COMMANDS=ci: all of CI's).
 ## newcomer: a newcomer's first hour in a chroot of a stock Debian (root); DEBIAN, LAST_STEP, SETUP_GOALS, COMMANDS
-LAST_STEP ?= 6
+LAST_STEP ?=
 COMMANDS ?= test test-web test-windows
 SETUP_GOALS ?=
 tools_newcomer = $(CHROOT_TOOLS) git
 newcomer:
 	$(call need)
-	DEBIAN="$(DEBIAN)" COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(LAST_STEP)
+	DEBIAN="$(DEBIAN)" COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(or $(LAST_STEP),6)
+
+# A maintainer's first day in a throwaway clone of HEAD
+# (tests/release/first_day_test.sh): the identity command with a forge
+# whose owner has capitals, make test, make ci's steps that name the forge,
+# and the release workflow rehearsed as the forge plays it, signed with
+# throwaway secrets, for github.repository in other capitals; LAST_STEP=2
+# stops after make test, as CI does.
+## first-day: a maintainer's first day in a throwaway clone, from the identity to a published release (root); LAST_STEP
+tools_first-day = $(TEST_TOOLS) git
+first-day:
+	$(call need)
+	bash tests/release/first_day_test.sh $(or $(LAST_STEP),4)
 
 # The libFuzzer target (clang), fuzzed from the committed corpus for
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.

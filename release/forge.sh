@@ -83,47 +83,12 @@ signing_settings() {
   unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
 }
 
-# The maintainer's address, as the Debian packages carry it: in
-# debian/control and in the changelog's top entry. One with a placeholder's
-# domain (example.org and the rest of RFC 2606's, .invalid, .test,
-# .localhost) stops the release, naming the file.
+# The maintainer's address and the forge's, as the Debian packaging
+# carries them (release/identity.py): a placeholder for the maintainer's
+# address stops the release, and so, for a build, does a packaging that
+# names another forge's address than FORGE, or none, naming the file.
 identity_checked() {
-  for file in debian/control debian/changelog; do
-    if [ $file = debian/control ]; then
-      address=$(sed -n 's/^Maintainer: .*<\([^>]*\)>$/\1/p' $file)
-    else
-      address=$(sed -n 's/^ -- .*<\([^>]*\)>  .*$/\1/p' $file | head -n 1)
-    fi
-    [ -n "$address" ] || fail "$file names no maintainer's address"
-    case ${address##*@} in
-    example.com | example.net | example.org | *.example.com | *.example.net | *.example.org | example | *.example | \
-      invalid | *.invalid | test | *.test | localhost | *.localhost)
-      fail "$file gives the maintainer's address as $address, a placeholder: write the maintainer's own there (MAINTAINING.md, The project's identity)"
-      ;;
-    esac
-  done
-}
-
-# The forge's address, FORGE, as the Debian packaging names it: its
-# homepage and repository, the copyright's source, the bug tracker and
-# uscan's watch of the releases, through the forge's API
-# (https://api.HOST/repos/OWNER/REPO). Each file must name FORGE, and no
-# other address, so that the placeholder's, or another forge's, stops the
-# release, naming the file.
-forge_checked() {
-  host=${1#https://}
-  api="https://api.${host%%/*}/repos/${host#*/}"
-  for file in debian/control debian/copyright debian/upstream/metadata debian/watch; do
-    [ -f $file ] || fail "no $file"
-    for address in $(grep -o 'https://[^ ]*' $file); do
-      case $address in
-      "$1" | "$1".git | "$1"/* | "$api"/* | https://www.debian.org/doc/packaging-manuals/*) ;;
-      *) fail "$file names $address, which is not of the forge's address $1: write the project's there (MAINTAINING.md, The project's identity)" ;;
-      esac
-    done
-    grep -qF "$1" $file ||
-      fail "$file does not name the forge's address $1: write it there (MAINTAINING.md, The project's identity)"
-  done
+  said=$(python3 release/identity.py check "$@" 2>&1) || fail "${said#FAIL: identity.py: }"
 }
 
 # NEWS's entry for VERSION: the lines after its heading, up to the next.
@@ -137,10 +102,10 @@ case ${1:-} in
 build)
   [ $# = 3 ] || usage
   version_of "$2"
-  identity_checked
-  echo "$3" | grep -Eqx 'https://[^/]+/[^/]+/[^/]+' ||
-    fail "the forge's address $3 is not the project's, https://HOST/OWNER/REPO"
-  forge_checked "$3"
+  identity_checked "$3"
+  # The release names the forge as the packaging writes it, which may
+  # differ from the forge's own spelling in its capitals alone.
+  forge=$(python3 release/identity.py forge) || exit 1
   # Signed unless the repository's variable GJEJE_UNSIGNED says yes: a
   # secret missing or misnamed would otherwise give a release with no
   # signature, and no word of it.
@@ -161,7 +126,7 @@ build)
   *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
   esac
   signing_settings
-  make packages FORGE="$3"
+  make packages FORGE="$forge"
   make check-packages
   make distcheck
   ;;
@@ -223,6 +188,15 @@ EOF2
       cmp -s build-pages/held/SHA256SUMS dist/SHA256SUMS ||
         fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
     fi
+    # Without its sums whole, no file of a draft can be told from another
+    # release's of the same name and size: each is uploaded again.
+    if ! echo "$held" | grep -qx SHA256SUMS; then
+      for name in $held; do
+        echo "the forge's release $2 holds $name but not its sums whole: deleted, to be uploaded again"
+        gh release delete-asset "$2" "$name" --yes
+      done
+      held=''
+    fi
     for part in $parts; do
       name=${part%%:*} rest=${part#*:}
       echo "the forge's release $2 holds $name in part (${rest%%:*}, ${rest#*:} bytes): deleted, to be uploaded again"
@@ -236,14 +210,20 @@ EOF2
   else
     fail "the forge's client could not say whether the release $2 is there: $(cat build-pages/view.err)"
   fi
-  # SHA256SUMS first, so that a re-run can tell this release from another.
+  # SHA256SUMS alone first, and the rest after it: gh uploads the files of
+  # one call side by side, in no fixed order, and a re-run tells this
+  # release from another by its sums.
   missing=
   for file in dist/SHA256SUMS $(echo "$files" | grep -vx dist/SHA256SUMS); do
     echo "$held" | grep -qxF "$(basename "$file")" || missing="$missing $file"
   done
-  if [ -n "$missing" ]; then
+  case "$missing " in
+  " dist/SHA256SUMS "*) gh release upload "$2" dist/SHA256SUMS ;;
+  esac
+  rest=$(echo "$missing" | tr ' ' '\n' | grep -vx -e dist/SHA256SUMS -e '' | tr '\n' ' ')
+  if [ -n "$rest" ]; then
     # shellcheck disable=SC2086
-    gh release upload "$2" $missing
+    gh release upload "$2" $rest
   fi
   [ "$draft" = false ] || gh release edit "$2" --draft=false
   echo "published gjeje $version: $(echo "$files" | wc -l) files, $(echo "$missing" | wc -w) of them uploaded now"

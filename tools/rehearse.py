@@ -2,14 +2,17 @@
 """One job of a forge workflow, played here as a hosted runner would play it:
 
     rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--attempt N] [--state DIR]
-                [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
+                [--repo OWNER/REPO] [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
 
 - a stock Debian root of the job's container image (debian:N, of a
   release of tools/debian.sh; mmdebstrap's minbase, with apt set as in
   those images), or of the release that builds the release files, with the
   runner's git, CMake and Python, for a job with no container, on a disk of its own of 14 GB, so that a job that outgrows
   the runner's disk fails here too;
-- the workspace, /__w/gjeje/gjeje, and the runner's home and temporary
+- the repository the clone's identity names (release/identity.py), its
+  owner and name as --repo gives them where it is given, as the forge's
+  github.repository carries the account's own capitals;
+- the workspace, /__w/REPO/REPO, and the runner's home and temporary
   folder owned by the runner's user (uid 1001), the job's steps run in the
   root as root, as a `container:` job's are;
 - the steps read from the workflow file itself: each `run:` as written,
@@ -34,6 +37,8 @@ makes that action's stand-in fail. Everything else is under build-rehearse/JOB, 
 the end, also on failure, never across a mount.
 """
 import argparse
+import glob
+import hashlib
 import json
 import os
 import re
@@ -46,7 +51,6 @@ import threading
 import time
 
 TOP = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-WORKSPACE = "/__w/gjeje/gjeje"
 RUNNER_UID = 1001
 CORES = 4
 MEMORY = 16 * 1024**3
@@ -90,10 +94,10 @@ def workflow_of(path):
 class Context:
     """The expressions the workflows use, and nothing more."""
 
-    def __init__(self, args, matrix, index, repository):
+    def __init__(self, args, matrix, index, server, repository):
         self.values = {
             "github.ref_name": args.ref_name,
-            "github.server_url": "https://github.com",
+            "github.server_url": server,
             "github.repository": repository,
             "github.token": "rehearsal-token",
             "github.run_attempt": str(args.attempt),
@@ -120,6 +124,20 @@ class Context:
                 return ""  # unset on the forge, too
             fail("no rehearsal of the expression ${{ %s }}" % name)
         return re.sub(r"\$\{\{(.*?)\}\}", one, str(text))
+
+
+def forge_of(repo):
+    """The forge's address and the repository, OWNER/REPO, that the
+    clone's identity names; REPO, where given, in its place, as the forge
+    may spell it in other capitals."""
+    done = subprocess.run([sys.executable, os.path.join(TOP, "release", "identity.py"), "forge"], cwd=TOP,
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        fail("the clone's identity is not known: %s" % done.stderr.strip())
+    host, _, named = done.stdout.strip()[len("https://"):].partition("/")
+    if repo is not None and not re.fullmatch(r"[A-Za-z0-9_.-]+/[A-Za-z0-9_.-]+", repo):
+        fail("REPO=%s is not OWNER/REPO" % repo)
+    return "https://" + host, repo or named
 
 
 def pairs(text):
@@ -220,8 +238,8 @@ class Runner:
         # it does the workspace.
         for folder in ("github/home", "__w/_temp"):
             os.chown(os.path.join(self.root, folder), RUNNER_UID, RUNNER_UID)
-        os.makedirs(os.path.join(self.root, WORKSPACE.lstrip("/")))
-        os.chown(os.path.join(self.root, WORKSPACE.lstrip("/")), RUNNER_UID, RUNNER_UID)
+        os.makedirs(os.path.join(self.root, self.args.workspace.lstrip("/")))
+        os.chown(os.path.join(self.root, self.args.workspace.lstrip("/")), RUNNER_UID, RUNNER_UID)
         os.makedirs(os.path.join(self.root, "usr/local/bin"), exist_ok=True)
         shutil.copy(GH_STAND_IN, os.path.join(self.root, "usr/local/bin/gh"))
         os.chmod(os.path.join(self.root, "usr/local/bin/gh"), 0o755)
@@ -268,11 +286,11 @@ class Runner:
             out.write(command + "\n")
         environment = {"PATH": "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin",
                        "HOME": "/github/home", "CI": "true", "GITHUB_ACTIONS": "true",
-                       "GITHUB_WORKSPACE": WORKSPACE, "RUNNER_TEMP": "/__w/_temp",
+                       "GITHUB_WORKSPACE": self.args.workspace, "RUNNER_TEMP": "/__w/_temp",
                        "GH_STATE": "/forge-state",
                        **{name: os.environ[name] for name in NETWORK if name in os.environ},
                        **dict(self.args.env), **env}
-        cwd = self.args.context.fill(step.get("working-directory", WORKSPACE))
+        cwd = self.args.context.fill(step.get("working-directory", self.args.workspace))
         words = ["chroot", self.root, "env", "-i"] + ["%s=%s" % item for item in environment.items()] + \
             ["sh", "-c", "cd %s && exec %s /__w/_temp/step.sh" % (shlex.quote(cwd), commands[shell])]
         with subprocess.Popen(words, preexec_fn=self.enter_cgroup, stdin=subprocess.DEVNULL) as process:
@@ -289,7 +307,7 @@ class Runner:
         given = {name: self.args.context.fill(value) for name, value in (step.get("with") or {}).items()}
         artifacts = os.path.join(self.state, "artifacts")
         if action == "actions/checkout":
-            target = self.in_root(WORKSPACE)
+            target = self.in_root(self.args.workspace)
             words = ["git", "clone", "-q", "--no-local"]
             if str(given.get("fetch-depth", "1")) != "0":
                 words += ["--depth", "1"]
@@ -306,7 +324,7 @@ class Runner:
         if action in ("actions/upload-artifact", "actions/upload-pages-artifact"):
             pages = action.endswith("pages-artifact")
             name = given.get("name", "github-pages" if pages else "artifact")
-            source = os.path.join(self.in_root(WORKSPACE), given["path"])
+            source = os.path.join(self.in_root(self.args.workspace), given["path"])
             # Hidden files stay out unless asked for, as upload-artifact v4.4
             # and later leave them, and the page's tar leaves .git and
             # .github out in any case.
@@ -336,7 +354,8 @@ class Runner:
                 print("%s: no artifact %s" % (action, given["name"]))
                 return 1
             # The newest attempt's, of those of this name.
-            shutil.copytree(held[-1], os.path.join(self.in_root(WORKSPACE), given.get("path", ".")), dirs_exist_ok=True)
+            shutil.copytree(held[-1], os.path.join(self.in_root(self.args.workspace), given.get("path", ".")),
+                            dirs_exist_ok=True)
             return 0
         if action == "actions/deploy-pages":
             name = given.get("artifact_name", "github-pages")
@@ -355,14 +374,23 @@ class Runner:
         if action == "actions/attest":
             if "predicate" in given or "predicate-path" in given:
                 fail("no rehearsal of %s with a predicate of its own" % action)
-            subjects = subprocess.run(["bash", "-c", "cd %s && sha256sum -- %s" % (
-                shlex.quote(self.in_root(WORKSPACE)), given["subject-path"])], capture_output=True, text=True)
-            if subjects.returncode != 0:
-                print("%s: %s" % (action, subjects.stderr.strip()))
+            # Its subjects as its glob finds them: a list of patterns, by
+            # line or comma, ** reaching into folders, files alone.
+            workspace = self.in_root(self.args.workspace)
+            found = []
+            for pattern in re.split(r"[\n,]", given["subject-path"]):
+                if pattern.strip():
+                    found += sorted(glob.glob(os.path.join(workspace, pattern.strip()), recursive=True))
+            files = [path for path in dict.fromkeys(found) if os.path.isfile(path)]
+            if not files:
+                print("%s: no subject at %s" % (action, given["subject-path"]))
                 return 1
             with open(os.path.join(self.state, "attestations"), "a", encoding="utf-8") as out:
-                out.write(subjects.stdout)
-            print("%s: build provenance of %d subjects" % (action, len(subjects.stdout.splitlines())))
+                for path in files:
+                    with open(path, "rb") as subject:
+                        out.write("%s  %s\n" % (hashlib.sha256(subject.read()).hexdigest(),
+                                                 os.path.relpath(path, workspace)))
+            print("%s: build provenance of %d subjects" % (action, len(files)))
             return 0
         fail("no stand-in for the action %s" % action)
 
@@ -436,6 +464,7 @@ def main():
     parser.add_argument("--ref", default="HEAD")
     parser.add_argument("--attempt", type=int, default=1, help="the run's attempt, as a re-run counts it")
     parser.add_argument("--state", default=os.path.join(TOP, "build-rehearse", "state"))
+    parser.add_argument("--repo", help="OWNER/REPO as the forge spells it (the clone's identity's)")
     parser.add_argument("--secret", type=pairs, action="append", default=[])
     parser.add_argument("--var", type=pairs, action="append", default=[])
     parser.add_argument("--env", type=pairs, action="append", default=[])
@@ -459,7 +488,11 @@ def main():
     elif args.matrix:
         fail("the job %s has no matrix" % args.job)
     args.ref_name = args.ref if args.ref != "HEAD" else "main"
-    args.context = Context(args, matrix, index, "gjeje/gjeje")
+    server, repository = forge_of(args.repo)
+    # The workspace as the runner names it, for the repository's name.
+    args.workspace = "/__w/%s/%s" % ((repository.split("/")[1],) * 2)
+    args.context = Context(args, matrix, index, server, repository)
+    print("== the repository %s at %s, in the workspace %s" % (repository, server, args.workspace), flush=True)
     label = re.sub(r"[^a-z0-9]+", "-", "%s-%s" % (args.job, args.matrix or "")).strip("-")
     scratch = os.path.join(TOP, "build-rehearse", label)
     made = subprocess.run(["bash", "-c", '. tools/scratch.sh && scratch_make "$1"', "-", scratch], cwd=TOP)

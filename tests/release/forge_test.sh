@@ -27,26 +27,25 @@ fail() {
 
 tree=$work/tree
 mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
-cp "$top/release/forge.sh" "$tree/release/"
+cp "$top/release/forge.sh" "$top/release/identity.py" "$tree/release/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
 cp "$top/NEWS" "$tree/"
 (cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch "$tree/")
-# A maintainer's own address and forge in the copy, where the tree may
-# still hold placeholders; their refusals are played below.
-identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
-identity ana@gjeje-loja.al
+# A maintainer's own identity in the copy, whatever the tree holds; the
+# refusals of placeholders and of other forges are planted below.
 forge=https://git.gjeje-loja.al/ana/gjeje
+(cd "$tree" && python3 release/identity.py write "$forge" "Ana Kola <ana@gjeje-loja.al>" >/dev/null) ||
+  { echo "FAIL: the identity command wrote no identity into the copy"; exit 1; }
+identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
 forge_files="debian/control debian/copyright debian/upstream/metadata debian/watch"
 # The forge's address moved from FROM to TO, both https://HOST/OWNER/REPO,
-# with its API's, https://api.HOST/repos/OWNER/REPO, as a maintainer moves it.
+# with its API's, https://api.HOST/repos/OWNER/REPO: a fault planted by
+# hand, where the identity command would refuse it.
 move_forge() {
   local from=${1#https://} to=${2#https://}
   (cd "$tree" && sed -i -e "s|https://$from|https://$to|g" \
     -e "s|https://api\.${from%%/*}/repos/${from#*/}|https://api.${to%%/*}/repos/${to#*/}|g" $forge_files)
 }
-move_forge https://forge.example/gjeje/gjeje "$forge"
-grep -qF "https://api.git.gjeje-loja.al/repos/ana/gjeje/releases" "$tree/debian/watch" ||
-  fail "the copy's watch file does not watch $forge"
 version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
 # gh: the stateful stand-in for the forge, its releases under $work/forge;
 # make: a stand-in that records what it was asked.
@@ -122,6 +121,10 @@ make_empty_draft() { stand_in gh release create "v$version" --verify-tag --draft
 make_cut_off() { stand_in env GH_FAIL=upload sh release/forge.sh publish "v$version"; }
 make_whole_draft() { stand_in env GH_FAIL=edit sh release/forge.sh publish "v$version"; }
 make_published() { stand_in sh release/forge.sh publish "v$version"; }
+make_no_sums() {
+  make_whole_draft
+  rm "$release/assets/SHA256SUMS" "$release/states/SHA256SUMS"
+}
 make_other_sums() {
   make_published
   echo "another release's sums" >"$release/assets/SHA256SUMS"
@@ -156,11 +159,20 @@ no release|none|0|all
 an empty draft|empty_draft|0|all
 a draft with a cut-off upload|cut_off|0|all
 a whole draft|whole_draft|0|0
+a draft with every file but its sums|no_sums|0|all
 a published release|published|0|0
 another release's sums|other_sums|1|0
 EOF
-echo "publish over no release, an empty draft, a cut-off upload, a whole draft, a published release: one whole" \
-  "release, each file uploaded once; over another release's sums: refused"
+echo "publish over no release, an empty draft, a cut-off upload, a whole draft, a draft without its sums," \
+  "a published release: one whole release, each file uploaded once; over another release's sums: refused"
+# The sums go up alone, before any other file, so that an upload cut off
+# anywhere leaves a draft that a re-run can tell from another release's.
+rm -rf "$GH_STATE"
+mkdir -p "$GH_STATE" && : >"$GH_STATE/calls"
+forge publish "v$version"
+[ "$(grep '^release upload ' "$GH_STATE/calls" | head -n 1)" = "release upload v$version dist/SHA256SUMS" ] ||
+  fail "the first upload is not the sums alone: $(grep '^release upload ' "$GH_STATE/calls")"
+echo "publish: SHA256SUMS uploaded alone, before the other files"
 
 # The client failing otherwise than "release not found": the publish stops
 # with its words, and makes no release.
@@ -220,6 +232,17 @@ said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes GJEJE_GPG_SECRET_KE
   fail "build with GJEJE_UNSIGNED=yes: status $status, make given $(cat "$work/make.env" 2>/dev/null): $said"
 echo "build v$version with GJEJE_UNSIGNED=yes: unsigned, and it says so"
 
+# The forge's own spelling of its address, in other capitals than the
+# packaging's, as GitHub gives its owner's: built, with the address as the
+# packaging writes it.
+rm -f "$work"/*.args "$work"/*.given "$work/make.env"
+status=0
+said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes \
+  sh release/forge.sh build "v$version" https://GIT.gjeje-loja.al/Ana/Gjeje 2>&1) || status=$?
+[ "$status" = 0 ] && [ "$(sed -n 2p "$work/make.args" 2>/dev/null)" = "FORGE=$forge" ] ||
+  fail "build for the forge in other capitals: status $status, make given $(cat "$work/make.args" 2>/dev/null): $said"
+echo "build v$version for https://GIT.gjeje-loja.al/Ana/Gjeje: built, the forge named as the packaging writes it"
+
 # Refusals: each in one line, before anything is published or built.
 refused() {
   local what=$1 words=$2 calls
@@ -265,6 +288,9 @@ sed -i "s|https://git.gjeje-loja.al/tjeter/gjeje/releases|$forge/releases|" "$tr
 refused "build for another forge than the packaging's" \
   "debian/control names $forge, which is not of the forge's address https://forge.example/ana/gjeje" \
   build "v$version" https://forge.example/ana/gjeje
+refused "build for another repository of the owner, in other capitals" \
+  "debian/control names $forge, which is not of the forge's address https://git.gjeje-loja.al/Ana/Tjeter" \
+  build "v$version" https://git.gjeje-loja.al/Ana/Tjeter
 cp "$tree/debian/upstream/metadata" "$work/metadata"
 : >"$tree/debian/upstream/metadata"
 refused "build with no bug tracker" "debian/upstream/metadata does not name the forge's address $forge" build "v$version" "$forge"

@@ -311,14 +311,16 @@ web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
 unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
   fail "the web page's zip lacks the C library's notice"
 # winget's manifests: those of dist/, if the release was made with a
-# forge's address, and those that the release's installer gives for an
-# example forge, each against winget's rules and the installer itself.
+# forge's address, and those that the release's installer gives for the
+# forge that the tree's identity names, each against winget's rules and
+# the installer itself.
 if [ -e "$dist/winget" ]; then
   python3 "$root/release/winget.py" check "$dist/winget" "$dist" || fail "dist/winget/ is not the installer's"
 fi
-python3 "$root/release/winget.py" write "$dist" https://forge.example/gjeje/gjeje "$work/winget" >/dev/null &&
+forge=$(cd "$root" && python3 release/identity.py forge) || fail "the tree's forge's address is not known"
+python3 "$root/release/winget.py" write "$dist" "$forge" "$work/winget" >/dev/null &&
   python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
-grep -q 'InstallerUrl: "https://forge.example/gjeje/gjeje/releases/download/v'"$version/gjeje-$version"'-windows-x86_64.msi"' \
+grep -qF 'InstallerUrl: "'"$forge/releases/download/v$version/gjeje-$version"'-windows-x86_64.msi"' \
   "$work/winget/manifests/g/GjejeDevelopers/Gjeje/$version/GjejeDevelopers.Gjeje.installer.yaml" ||
   fail "winget's installer manifest does not name the installer at its address"
 

@@ -395,7 +395,8 @@ def main():
         watch.start()
         # The unsigned release's manifests, if it has them, for the signed installer.
         winget = os.path.join(unsigned_dist, "winget")
-        env["FORGE"] = "https://forge.example/gjeje/gjeje" if os.path.isdir(winget) else ""
+        env["FORGE"] = run(sys.executable, "release/identity.py", "forge", cwd=tagged).strip() \
+            if os.path.isdir(winget) else ""
         made = subprocess.run(["sh", os.path.join(tagged, "release", "packages.sh"), dist], capture_output=True,
                               text=True, env=env, cwd=tagged, stdin=subprocess.DEVNULL)
         check(os.path.isdir(os.path.join(dist, "winget")) == os.path.isdir(winget),

@@ -20,8 +20,12 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
-placeholder=https://forge.example/gjeje/gjeje
-placeholder_api=https://api.forge.example/repos/gjeje/gjeje
+# The forge's address as the packaging names it, https://HOST/OWNER/REPO,
+# and its API's, which the watch file reads the releases from.
+forge=$(GJEJE_TREE=$top python3 "$top/release/identity.py" forge)
+repo=${forge#https://*/}
+api=https://api.${forge#https://}
+api=${api%%/"$repo"}/repos/$repo
 
 # The packaging, as the source package holds it.
 tree=$work/gjeje-1.0.0
@@ -45,10 +49,10 @@ release_key=$(gpg --batch --with-colons --list-keys release@gjeje.invalid 2>/dev
 
 # The forge: its releases list and downloads, under one address.
 site=$work/site
-mkdir -p "$site/repos/gjeje/gjeje" "$work/served"
+mkdir -p "$site/repos/$repo" "$work/served"
 # A release's tarball and signature, by KEY, at the forge's download path.
 release() {
-  local version=$1 key=$2 folder="$site/gjeje/gjeje/releases/download/v$1"
+  local version=$1 key=$2 folder="$site/$repo/releases/download/v$1"
   mkdir -p "$folder" "$work/served/gjeje-$version"
   echo "gjeje $version" >"$work/served/gjeje-$version/NEWS"
   tar -czf "$folder/gjeje-$version.tar.gz" -C "$work/served" "gjeje-$version"
@@ -61,17 +65,17 @@ address=http://127.0.0.1:$port
 # The forge's API lists each release with its assets' download addresses,
 # the signature's too.
 releases_list() {
-  python3 - "$address" "$@" >"$site/repos/gjeje/gjeje/releases" <<'PY'
+  python3 - "$address/$repo" "$@" >"$site/repos/$repo/releases" <<'PY'
 import json, sys
 address, versions = sys.argv[1], sys.argv[2:]
 json.dump([{"tag_name": "v" + version, "assets": [
-    {"browser_download_url": f"{address}/gjeje/gjeje/releases/download/v{version}/gjeje-{version}.tar.gz{end}"}
+    {"browser_download_url": f"{address}/releases/download/v{version}/gjeje-{version}.tar.gz{end}"}
     for end in ("", ".asc")]} for version in versions], sys.stdout, indent=1)
 PY
 }
-sed -i -e "s|$placeholder_api|$address/repos/gjeje/gjeje|" -e "s|$placeholder|$address/gjeje/gjeje|" "$tree/debian/watch"
-grep -q "$address/repos/gjeje/gjeje/releases" "$tree/debian/watch" && ! grep -q 'https://' "$tree/debian/watch" ||
-  fail "debian/watch does not watch the forge's address $placeholder and its API's: $(cat "$tree/debian/watch")"
+sed -i -e "s|$api|$address/repos/$repo|" -e "s|$forge|$address/$repo|" "$tree/debian/watch"
+grep -qF "$address/repos/$repo/releases" "$tree/debian/watch" && ! grep -q 'https://' "$tree/debian/watch" ||
+  fail "debian/watch does not watch the forge's address $forge and its API's: $(cat "$tree/debian/watch")"
 python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
@@ -99,7 +103,7 @@ grep -q 'Newest version of gjeje on remote site is 1.1.0, local version is 1.0.0
 # made the signature they verified, in words of their own.
 sed -n '/Verifying OpenPGP signature/,$p' "$work/uscan.log" | grep -q "$release_key" ||
   fail "uscan verified no signature by the release key $release_key: $(cat "$work/uscan.log")"
-cmp "$work/out/gjeje_1.1.0.orig.tar.gz" "$site/gjeje/gjeje/releases/download/v1.1.0/gjeje-1.1.0.tar.gz" ||
+cmp "$work/out/gjeje_1.1.0.orig.tar.gz" "$site/$repo/releases/download/v1.1.0/gjeje-1.1.0.tar.gz" ||
   fail "uscan gave no .orig tarball of 1.1.0's bytes: $(ls "$work/out")"
 echo "uscan finds 1.1.0 on the forge, verifies its signature by the release key and gives it as the .orig tarball"
 
@@ -115,7 +119,7 @@ refused() {
     fail "for $what, uscan said otherwise: $(cat "$work/uscan.log")"
   [ ! -e "$work/out/gjeje_1.1.0.orig.tar.gz" ] || fail "uscan gave $what as the .orig tarball"
 }
-folder=$site/gjeje/gjeje/releases/download/v1.1.0
+folder=$site/$repo/releases/download/v1.1.0
 echo "more" | gzip >>"$folder/gjeje-1.1.0.tar.gz"
 refused "a tarball whose signature is of other bytes"
 release 1.1.0 other

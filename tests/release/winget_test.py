@@ -19,7 +19,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)
 WINGET = os.path.join(ROOT, "release", "winget.py")
 CODE = "{0C2B7A1E-5D3F-4E6A-9B8C-1F2E3D4C5B6A}"
 UPGRADE = "{6A0C4C2E-2F51-4B53-9D1E-8C7A3F2B9E41}"
-FORGE = "https://forge.example/gjeje/gjeje"
+# A forge of an owner whose name has capitals, kept as given.
+FORGE = "https://github.com/Ana-Kola/gjeje"
 failures = []
 
 
@@ -114,7 +115,7 @@ ManifestVersion: "1.12.0"
         check(installer.endswith(wanted), "the installer manifest is\n%s\nnot ending in\n%s" % (installer, wanted))
         with open(os.path.join(folder, "GjejeDevelopers.Gjeje.locale.en-US.yaml"), encoding="utf-8") as manifest:
             locale = manifest.read().splitlines()
-        for line in ('PublisherUrl: "https://forge.example/gjeje"', 'PackageUrl: "%s"' % FORGE,
+        for line in ('PublisherUrl: "https://github.com/Ana-Kola"', 'PackageUrl: "%s"' % FORGE,
                      'LicenseUrl: "%s/blob/v1.2.3/LICENSE"' % FORGE,
                      'ReleaseNotesUrl: "%s/releases/tag/v1.2.3"' % FORGE, 'Publisher: "the gjeje developers"',
                      'Copyright: "Copyright (c) 2026 the gjeje developers"', 'Moniker: "gjeje"', "Tags:"):
@@ -214,7 +215,7 @@ ManifestVersion: "1.12.0"
               "a field at the root, a day, a language, --location, a command, a copyright, a repeated tag, "
               "and a Publisher or PackageName that is not the installer's")
 
-        for address in ("https://forge.example/gjeje", "https://forge.example/gjeje/gjeje/", "file:///tmp/a/b"):
+        for address in ("https://github.com/Ana-Kola", "https://github.com/Ana-Kola/gjeje/", "file:///tmp/a/b"):
             status, said = winget(env, "write", dist, address, os.path.join(work, "refused"))
             check(status != 0 and "https://HOST/OWNER/REPO" in said and not os.path.exists(os.path.join(work, "refused")),
                   "write for %s: not refused: %s" % (address, said))

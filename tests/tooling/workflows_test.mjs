@@ -240,6 +240,27 @@ for (const writer of Object.keys(WRITERS)) {
     fail(`${writer} does not hold the permissions it needs: ${WRITERS[writer].join(", ")}`);
   }
 }
+// CI once per change: a pull request's branch, Dependabot's too, is in the
+// repository, so a push trigger of every branch would run it a second time
+// beside the pull request's run. Pushes to main and of version tags alone,
+// and every pull request; a newer run of a ref cancels the one before it.
+const ciWorkflow = parse(readFileSync(join(folder, "ci.yml"), "utf8"));
+const push = ciWorkflow.on?.push ?? {};
+if (JSON.stringify(push.branches) !== '["main"]' || JSON.stringify(push.tags) !== '["v*"]'
+  || Object.keys(push).length !== 2 || !("pull_request" in (ciWorkflow.on ?? {}))
+  || Object.keys(ciWorkflow.on ?? {}).length !== 2) {
+  fail(`ci.yml runs on ${JSON.stringify(ciWorkflow.on)}: not once per change, on pushes to main and v* tags `
+    + "and on pull requests");
+}
+if (ciWorkflow.concurrency?.group !== "ci-${{ github.ref }}" || ciWorkflow.concurrency?.["cancel-in-progress"] !== true) {
+  fail(`ci.yml's concurrency ${JSON.stringify(ciWorkflow.concurrency)} does not cancel a superseded run of its ref`);
+}
+// The provenance of every file that the release publishes: dist/ whole.
+const provenance = parse(readFileSync(join(folder, "release.yml"), "utf8")).jobs?.provenance?.steps ?? [];
+const attested = provenance.find((step) => step.uses?.startsWith("actions/attest@"))?.with?.["subject-path"];
+if (attested !== "dist/**") {
+  fail(`release.yml's provenance attests ${attested ?? "nothing"}, not every file of dist/ (dist/**)`);
+}
 // Dependabot keeps both kinds of pins current.
 const dependabot = parse(readFileSync(join(top, ".github", "dependabot.yml"), "utf8"));
 const ecosystems = (dependabot.updates ?? []).map((update) => update["package-ecosystem"]).sort();

@@ -1,0 +1,144 @@
+#!/usr/bin/env bash
+# release/identity.py, the command behind `make identity`, in a throwaway
+# copy of the packaging: it writes the forge's address and the maintainer
+# into every place that carries them and changes no other line; written
+# again with other values, it rewrites the same lines; it refuses an
+# address that is not https://HOST/OWNER/REPO, a placeholder, a maintainer
+# that is not "Name <address>" and a packaging that lacks a place, and
+# writes nothing then; it reads back what it wrote, and refuses a tree
+# whose places disagree; the release's check compares the forge's address
+# without regard to case, and names the file and both spellings where they
+# differ in more.
+#   bash tests/release/identity_test.sh
+set -euo pipefail
+top=$(realpath "$(dirname "$0")/../..")
+work=$(mktemp -d)
+trap 'rm -rf --one-file-system "$work"' EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+files="debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch"
+original=$work/original
+mkdir -p "$original"
+(cd "$top" && cp --parents $files "$original/")
+tree=$work/tree
+fresh() {
+  rm -rf "$tree"
+  cp -r "$original" "$tree"
+}
+# identity ARGS...: the command in the copy; its words in $said, its status
+# in $status.
+identity() {
+  status=0
+  said=$(cd "$tree" && python3 "$top/release/identity.py" "$@" 2>&1) || status=$?
+}
+# The lines of the copy that differ from the tree's, as diff marks them.
+changed() { (cd "$work" && diff -r original tree | grep '^[<>]' || true); }
+
+# Every place, as a maintainer reads the packaging: the line that the
+# identity Ana-Kola's gives, one a place.
+fresh
+identity write https://github.com/Ana-Kola/gjeje "Ana Kola <ana@gjeje-loja.al>"
+[ "$status" = 0 ] || fail "write: status $status: $said"
+while IFS='|' read -r file line; do
+  grep -qxF -- "$line" "$tree/$file" || fail "$file has no line: $line"
+done <<'EOF'
+debian/control|Maintainer: Ana Kola <ana@gjeje-loja.al>
+debian/control|Homepage: https://github.com/Ana-Kola/gjeje
+debian/control|Vcs-Browser: https://github.com/Ana-Kola/gjeje
+debian/control|Vcs-Git: https://github.com/Ana-Kola/gjeje.git
+debian/copyright|Source: https://github.com/Ana-Kola/gjeje
+debian/upstream/metadata|Bug-Database: https://github.com/Ana-Kola/gjeje/issues
+debian/upstream/metadata|Bug-Submit: https://github.com/Ana-Kola/gjeje/issues/new
+debian/upstream/metadata|Repository: https://github.com/Ana-Kola/gjeje.git
+debian/upstream/metadata|Repository-Browse: https://github.com/Ana-Kola/gjeje
+debian/watch|  https://api.github.com/repos/Ana-Kola/gjeje/releases?per_page=50 \
+EOF
+grep -q '^  https://github.com/Ana-Kola/gjeje/releases/download/v' "$tree/debian/watch" ||
+  fail "debian/watch does not download from the forge's releases: $(cat "$tree/debian/watch")"
+[ "$(grep -m1 '^ -- ' "$tree/debian/changelog")" = \
+  " -- Ana Kola <ana@gjeje-loja.al>  $(grep -m1 '^ -- ' "$original/debian/changelog" | sed 's/.*>  //')" ] ||
+  fail "the changelog's top trailer is not the maintainer's, on the entry's own day: $(grep -m1 '^ -- ' "$tree/debian/changelog")"
+# No other line: the trailer of an earlier entry, the copyright's Format,
+# the watch's options stay as they were. (A place that already held its
+# value shows no change: the tree may hold any identity.)
+! changed | grep '^>' | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' ||
+  fail "write changed other lines than the places: $(changed)"
+identity forge
+[ "$status:$said" = "0:https://github.com/Ana-Kola/gjeje" ] || fail "forge read back as $status: $said"
+identity maintainer
+[ "$status:$said" = "0:Ana Kola <ana@gjeje-loja.al>" ] || fail "maintainer read back as $status: $said"
+echo "write: the forge and the maintainer in the twelve places that carry them, and no other line; read back"
+
+# Written again, with other values: the same twelve lines, as a first
+# writing of those values gives them.
+cp -r "$tree" "$work/first"
+identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
+[ "$status" = 0 ] || fail "write again: status $status: $said"
+again=$(cd "$work" && diff -r first tree | grep '^[<>]' || true)
+[ "$(grep -c '^<' <<<"$again")" = 12 ] && [ "$(grep -c '^>' <<<"$again")" = 12 ] &&
+  ! grep '^<' <<<"$again" | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' ||
+  fail "written again, other lines than the twelve places changed: $again"
+cp -r "$tree" "$work/again"
+fresh
+identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
+diff -r "$work/again" "$tree" >/dev/null || fail "written over another identity, the files differ from a first writing"
+echo "write again with other values: the same twelve lines, as a first writing gives them"
+
+# Refusals: each in one line, the files as they were.
+while IFS='|' read -r case forge maintainer words; do
+  fresh
+  identity write "$forge" "$maintainer"
+  [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -qF -- "$words" <<<"$said" ||
+    fail "$case: not refused in one line saying $words: status $status: $said"
+  [ -z "$(changed)" ] || fail "$case: the files changed: $(changed)"
+done <<'EOF'
+http, not https|http://github.com/ana/gjeje|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
+no repository|https://github.com/ana|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
+a slash at the end|https://github.com/ana/gjeje/|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
+the clone's address|https://github.com/ana/gjeje.git|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
+a page of the repository|https://github.com/ana/gjeje/releases|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
+the placeholder forge|https://forge.example/gjeje/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
+a forge of no one's domain|https://git.gjeje.test/ana/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
+an address alone|https://github.com/ana/gjeje|ana@gjeje-loja.al|is not "Name <address>"
+no address|https://github.com/ana/gjeje|Ana Kola|is not "Name <address>"
+two maintainers|https://github.com/ana/gjeje|Ana <ana@gjeje-loja.al>, Ben <ben@gjeje-loja.al>|is not "Name <address>"
+the placeholder address|https://github.com/ana/gjeje|gjeje developers <gjeje@example.org>|is a placeholder
+EOF
+fresh
+sed -i '/^Vcs-Git:/d' "$tree/debian/control"
+cp -r "$tree" "$work/lacking"
+identity write https://github.com/ana/gjeje "Ana <ana@gjeje-loja.al>"
+[ "$status" != 0 ] && grep -qF "debian/control has no line of the form ^Vcs-Git:" <<<"$said" &&
+  diff -r "$work/lacking" "$tree" >/dev/null || fail "a packaging without Vcs-Git: status $status, $said"
+echo "write refuses a forge that is not https://HOST/OWNER/REPO, a placeholder, a maintainer that is not" \
+  "\"Name <address>\" and a packaging without a place, in one line, writing nothing"
+
+# A tree whose places disagree: the reading names the file.
+fresh
+identity write https://github.com/Ana-Kola/gjeje "Ana Kola <ana@gjeje-loja.al>"
+sed -i 's|Ana-Kola/gjeje/issues$|tjeter/gjeje/issues|' "$tree/debian/upstream/metadata"
+identity forge
+[ "$status" != 0 ] && grep -qF "debian/upstream/metadata gives https://github.com/tjeter/gjeje/issues" <<<"$said" ||
+  fail "places that disagree read back as $status: $said"
+echo "forge: places that disagree refused, naming the file"
+
+# The release's check, as the forge gives its address: in other capitals,
+# taken; another owner, or another repository, refused with both spellings.
+fresh
+identity write https://github.com/Ana-Kola/gjeje "Ana Kola <ana@gjeje-loja.al>"
+for given in https://github.com/Ana-Kola/gjeje https://github.com/ana-kola/Gjeje https://GitHub.com/ANA-KOLA/GJEJE; do
+  identity check "$given"
+  [ "$status" = 0 ] || fail "check $given: status $status: $said"
+done
+for given in https://github.com/ana-kola/gjeje-tjeter https://github.com/Ana-Kolaj/gjeje; do
+  identity check "$given"
+  [ "$status" != 0 ] &&
+    grep -qF "debian/control names https://github.com/Ana-Kola/gjeje, which is not of the forge's address $given" <<<"$said" ||
+    fail "check $given: status $status: $said"
+done
+echo "check: the forge's address in other capitals taken; another owner or repository refused, naming both"
+
+[ "$failures" = 0 ] || exit 1
