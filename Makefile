@@ -268,7 +268,7 @@ piuparts:
 	DEBIAN="$(DEBIAN)" bash tests/release/piuparts.sh dist
 
 # One job of a forge workflow (.github/workflows/WORKFLOW), played here as
-# a hosted runner would play it (tools/rehearse.py): a stock Debian 12 on a
+# a hosted runner would play it (rehearsal/rehearse.py): a stock Debian 12 on a
 # disk of 14 GB, 4 cores and 16 GB, the workspace the runner's user's. A
 # matrix job takes MATRIX, the entry's job name; REF, the commit or tag to
 # check out; ATTEMPT, the run's attempt (a re-run's is 2 and on); SECRETS,
@@ -289,7 +289,7 @@ tools_rehearse = mmdebstrap mkfs.ext4 git node python3
 rehearse:
 	$(call need)
 	$(NEED_NPM_TOOLS)
-	python3 tools/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) --attempt $(ATTEMPT) \
+	python3 rehearsal/rehearse.py $(WORKFLOW) $(JOB) $(if $(MATRIX),--matrix "$(MATRIX)") --ref $(REF) --attempt $(ATTEMPT) \
 		$(if $(REPO),--repo '$(REPO)') \
 		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 

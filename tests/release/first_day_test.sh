@@ -77,9 +77,9 @@ version=$(cd "$clone" && cmake -P cmake/Version.cmake | cut -d' ' -f1)
 secrets=$scratch/secrets
 step 4 "the release workflow on v$version, rehearsed for $repository" sh -c '
   git tag "v$1" && npm ci --no-audit --no-fund --prefer-offline >/dev/null &&
-  words=$(sh tools/throwaway-secrets.sh make "$2") &&
+  words=$(sh rehearsal/throwaway-secrets.sh make "$2") &&
   make --no-print-directory rehearse WORKFLOW=release.yml JOB=build REF="v$1" REPO="$3" SECRETS="$words" &&
-  sh tools/throwaway-secrets.sh verify "$2" build-rehearse/state/artifacts/1/release &&
+  sh rehearsal/throwaway-secrets.sh verify "$2" build-rehearse/state/artifacts/1/release &&
   for job in provenance publish pages; do
     make --no-print-directory rehearse WORKFLOW=release.yml JOB=$job REF="v$1" REPO="$3" || exit 1
   done' - "$version" "$secrets" "$repository"

@@ -49,7 +49,7 @@ move_forge() {
 version=$(cmake -P "$tree/cmake/Version.cmake" | cut -d' ' -f1)
 # gh: the stateful stand-in for the forge, its releases under $work/forge;
 # make: a stand-in that records what it was asked.
-cp "$top/tools/forge-client.sh" "$work/bin/gh"
+cp "$top/rehearsal/forge-client.sh" "$work/bin/gh"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/make.args"\n' "$work" >"$work/bin/make"
 chmod +x "$work/bin/gh" "$work/bin/make"
 export GH_STATE=$work/forge

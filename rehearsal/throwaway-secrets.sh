@@ -4,10 +4,10 @@
 # Signing), and the check of what a rehearsal signed with them. Never a
 # publisher's keys: a CA of its own, made here, and an OpenPGP key that
 # expires in a day.
-#   tools/throwaway-secrets.sh make DIR
+#   rehearsal/throwaway-secrets.sh make DIR
 #       the secrets in DIR (made anew, the user's alone), one file each,
 #       and on standard output the SECRETS words for make rehearse
-#   tools/throwaway-secrets.sh verify DIR DIST
+#   rehearsal/throwaway-secrets.sh verify DIR DIST
 #       DIST's .msi and the .zip's gjeje.exe carry an Authenticode
 #       signature that verifies against DIR's CA, and SHA256SUMS.asc and
 #       the source tarball's .asc verify with DIR's OpenPGP key

@@ -55,7 +55,7 @@ RUNNER_UID = 1001
 CORES = 4
 MEMORY = 16 * 1024**3
 DISK = "14G"
-GH_STAND_IN = os.path.join(TOP, "tools", "forge-client.sh")
+GH_STAND_IN = os.path.join(TOP, "rehearsal", "forge-client.sh")
 
 
 def fail(message):
