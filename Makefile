@@ -144,9 +144,12 @@ web:
 	cmake --workflow --preset web
 	@echo "The page: build-web/site/index.html"
 
-# The web tests' tools come from the committed lockfile.
-NEED_NPM_TOOLS = $(if $(shell node tools/npm-current.mjs && echo current),,$(error make $@: the tests' npm \
-	tools are missing or not package-lock.json's: sudo make setup installs them))
+# The web tests' tools come from the committed lockfile: where they are
+# not current, the command that brings them, `npm ci` where npm is there
+# (a second clone's case, with no root), `sudo make setup` otherwise.
+NEED_NPM_TOOLS = $(call npm_stop,$(shell node tools/npm-current.mjs 2>/dev/null))
+npm_stop = $(if $(filter current,$1),,$(error make $@: the tests' npm tools are missing or not \
+	package-lock.json's: $(or $1,sudo make setup) installs them))
 
 ## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows; TESTS, LIST
 tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \

@@ -1,5 +1,9 @@
-// Exits 0 when node_modules/ holds exactly the packages of package-lock.json,
-// as `npm ci` left them (npm's own record, node_modules/.package-lock.json).
+// Whether node_modules/ holds exactly the packages of package-lock.json,
+// as `npm ci` left them (npm's own record, node_modules/.package-lock.json):
+// prints "current" and exits 0 when it does; otherwise prints the command
+// that brings them and exits 1: `npm ci` where npm is there, which needs no
+// root, and `sudo make setup` where it is not.
+import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 
 function packages(file) {
@@ -16,4 +20,10 @@ function packages(file) {
 }
 
 const installed = packages("node_modules/.package-lock.json");
-process.exit(installed !== null && installed === packages("package-lock.json") ? 0 : 1);
+if (installed !== null && installed === packages("package-lock.json")) {
+  console.log("current");
+  process.exit(0);
+}
+const npm = spawnSync("npm", ["--version"], { stdio: "ignore" });
+console.log(npm.status === 0 ? "npm ci" : "sudo make setup");
+process.exit(1);

@@ -113,7 +113,7 @@ web_setup() {
 
   # 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
   # every time, so it runs only when node_modules/ is not the lockfile's.
-  if node tools/npm-current.mjs; then
+  if node tools/npm-current.mjs >/dev/null; then
     echo "node_modules/ holds package-lock.json's versions"
   else
     # A clone belongs to whoever runs sudo: node_modules/ too.
