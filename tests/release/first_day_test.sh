@@ -16,7 +16,8 @@
 #      signatures verify and whose winget manifests name the forge and
 #      carry the signed installer's and zip's SHA-256; the provenance, of
 #      every file published; the publish; the page (root).
-# LAST_STEP stops after that step (CI takes 2).
+# LAST_STEP stops after that step (CI takes 2). Each step's output is
+# kept in SCRATCH-logs/, the clone's removed with it.
 #   bash tests/release/first_day_test.sh [LAST_STEP] [SCRATCH]   (4; SCRATCH: build-first-day/)
 set -euo pipefail
 last=${1:-4}
@@ -35,10 +36,11 @@ maintainer="Ana Kola <ana@gjeje-loja.al>"
 repository=ana-kola/Gjeje
 # Each make here is the clone's own, out of the caller's make.
 unset MAKEFLAGS MFLAGS MAKELEVEL
-scratch_folder "$(realpath -m "${2:-$top/build-first-day}")"
+folder=$(realpath -m "${2:-$top/build-first-day}")
+scratch_make "$folder-logs"
+logs=$scratch
+scratch_folder "$folder"
 clone=$scratch/gjeje
-logs=$scratch/logs
-mkdir "$logs"
 # step N WHAT COMMAND...: COMMAND in the clone, its output in logs/N.log,
 # shown whole where it fails.
 step() {
@@ -46,7 +48,7 @@ step() {
   shift 2
   echo "== $number. $what"
   (cd "$clone" && "$@") >"$logs/$number.log" 2>&1 </dev/null ||
-    { tail -n 80 "$logs/$number.log"; fail "step $number, $what: $* failed"; }
+    { tail -n 80 "$logs/$number.log"; fail "step $number, $what: $* failed (its log: $logs/$number.log)"; }
 }
 
 echo "== 1. a clone of HEAD, and the identity written into it"
