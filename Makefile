@@ -2,8 +2,8 @@
 # that the plain CMake route in build/ never meets them: each build is one
 # workflow preset of CMakePresets.json (configure, build, and for test-*
 # the tests). Warnings are errors under CI (CMakePresets.json, from CI's own
-# setting). `make` alone lists the goals: each goal's line is the "## "
-# comment above it, and CONTRIBUTING.md gives each one a row.
+# setting). `make` alone lists the goals, the one list of them that the
+# guide points to: each goal's line is the "## " comment above it.
 CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
 # The web build's sources are formatted with the rest; clang-tidy reads them
 # through the web build's compile commands, with emscripten's headers and

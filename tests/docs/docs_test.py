@@ -7,9 +7,10 @@
         windows/README.txt (WINDOWS_README) and both manual pages as groff
         renders them (MAN_DIR holds the configured pages).
     docs_test.py layout SOURCE_DIR
-        CONTRIBUTING.md's layout table has a row for every tracked file, or
-        for a folder that holds it, and names no path that does not exist
-        (but debian/'s, in a tree unpacked from the source tarball).
+        CONTRIBUTING.md's layout table has a row for every folder at the
+        top and every file there, and names no other path and none that
+        does not exist (but debian/'s, in a tree unpacked from the source
+        tarball): what a file holds is written in its own opening lines.
     docs_test.py debian SOURCE_DIR
         The Debian releases of tools/debian.sh are the only ones that a
         file names, by codename or number; only documents name them by
@@ -23,9 +24,15 @@
         No document holds a date but a release's day: dated runs and
         histories belong to NEWS, commit messages and what a command prints.
     docs_test.py goals SOURCE_DIR
-        Every goal of the Makefile has its one line for `make help` and one
-        row of its own in CONTRIBUTING.md's table of commands, and that
-        table names no goal that the Makefile lacks.
+        Every goal of the Makefile has its one line for `make help`, the
+        one list of the commands, and no document names a goal that the
+        Makefile lacks.
+    docs_test.py patterns SOURCE_DIR COMMAND BUILD_DIR
+        Each line of CONTRIBUTING.md's code blocks that runs `make COMMAND
+        TESTS=PATTERN`, with a comment saying what it selects, selects just
+        that among the tests of BUILD_DIR, as ctest matches them: one test;
+        the group GROUP, every test labelled GROUP; every case of the
+        reader, the GoogleTest cases of tests/game/reader_test.cpp.
 """
 import datetime
 import json
@@ -137,9 +144,12 @@ def layout_check(source):
     unpacked = not os.path.isdir(os.path.join(source, ".git"))
     failures = [f"CONTRIBUTING.md names {row}, which does not exist" for row in rows
                 if not os.path.exists(os.path.join(source, row)) and not (unpacked and row.startswith(PACKAGING))]
-    folders = tuple(row for row in rows if row.endswith("/"))
-    failures += [f"{name} is in no row of CONTRIBUTING.md's layout, nor under a folder's row"
-                 for name in sorted(files) if name not in rows and not name.startswith(folders)]
+    # A row is a folder at the top or a file there: what a file within a
+    # folder holds, its own opening lines say.
+    failures += [f"CONTRIBUTING.md's layout names {row}, which is not a folder or a file at the top"
+                 for row in rows if "/" in row.rstrip("/")]
+    tops = {name.split("/", 1)[0] + ("/" if "/" in name else "") for name in files}
+    failures += [f"{top} has no row in CONTRIBUTING.md's layout" for top in sorted(tops) if top not in rows]
     return failures, len(files)
 
 
@@ -263,20 +273,71 @@ def goals_check(source):
     failures += [f"make {goal} has no '## {goal}: ...' line for make help" for goal in goals if goal not in helped]
     failures += [f"make help names {goal}, which is no goal" for goal in helped if goal not in goals]
     failures += [f"make help names {goal} twice" for goal in sorted(set(helped)) if helped.count(goal) > 1]
-    with open(os.path.join(source, "CONTRIBUTING.md"), encoding="utf-8") as guide:
-        table = guide.read().split("| Command | What it covers |\n", 1)
-    if len(table) != 2:
-        return failures + ["CONTRIBUTING.md has no table of commands"], len(goals)
-    rows = []
-    for line in table[1].split("\n\n", 1)[0].splitlines()[1:]:
-        named = re.findall(r"`(?:sudo )?make ([a-z0-9-]+)`", line.split("|")[1])
-        if len(named) != 1:
-            failures.append(f"a row of CONTRIBUTING.md's commands names {len(named)} goals: {line[:60]}")
-        rows += named
-    failures += [f"CONTRIBUTING.md's commands have no row for make {goal}" for goal in goals if goal not in rows]
-    failures += [f"CONTRIBUTING.md's commands name make {goal}, which is no goal" for goal in rows if goal not in goals]
-    failures += [f"CONTRIBUTING.md's commands name make {goal} twice" for goal in sorted(set(rows)) if rows.count(goal) > 1]
+    for document in ("README.md", "CONTRIBUTING.md", "MAINTAINING.md"):
+        with open(os.path.join(source, document), encoding="utf-8") as text:
+            named = set(re.findall(r"`(?:sudo )?make ([a-z0-9-]+)", text.read()))
+        failures += [f"{document} names make {goal}, which is no goal" for goal in sorted(named) if goal not in goals]
     return failures, len(goals)
+
+
+# What a line of the guide may say a pattern selects, and which tests those
+# are, of ctest's list: (name, labels) pairs.
+READER_TESTS = "tests/game/reader_test.cpp"
+
+
+def reader_suites(source):
+    with open(os.path.join(source, READER_TESTS), encoding="utf-8") as tests:
+        return set(re.findall(r"^TEST(?:_P|_F)?\((\w+),", tests.read(), re.MULTILINE))
+
+
+def claimed(claim, listed, source):
+    """The names of LISTED that CLAIM says, or None for a claim not known."""
+    group = re.fullmatch(r"the group ([a-z0-9]+)", claim)
+    if group:
+        return {name for name, labels in listed if group.group(1) in labels}
+    if claim == "every case of the reader":
+        suites = reader_suites(source)
+        return {name for name, labels in listed
+                if "unit" in labels and re.sub(r"^\w+/", "", name).split(".")[0] in suites}
+    return None
+
+
+def patterns_check(source, command, build):
+    with open(os.path.join(source, "CONTRIBUTING.md"), encoding="utf-8") as guide:
+        blocks = re.findall(r"^```sh\n(.*?)^```", guide.read(), re.MULTILINE | re.DOTALL)
+    lines = [re.fullmatch(r"make (\S+) TESTS=('[^']*'|\S+)(?: LIST=yes)? +# (.*)", line.strip())
+             for block in blocks for line in block.splitlines()]
+    lines = [line for line in lines if line and line.group(1) == command]
+    if not lines:
+        return [f"CONTRIBUTING.md runs make {command} with no TESTS pattern"], 0
+
+    def ctest(*words):
+        done = subprocess.run([os.environ.get("CTEST", "ctest"), "--test-dir", build, "--show-only=json-v1", *words],
+                              capture_output=True, text=True)
+        if done.returncode != 0:
+            sys.exit(f"FAIL: ctest could not list the tests of {build}: {done.stderr.strip()}")
+        return [(test["name"], next((prop["value"] for prop in test.get("properties", [])
+                                     if prop["name"] == "LABELS"), []))
+                for test in json.loads(done.stdout)["tests"]]
+    listed = ctest()
+    failures = []
+    for line in lines:
+        # With LIST=yes, the same tests, named, not run.
+        pattern, claim = line.group(2).strip("'"), line.group(3).removesuffix(", named, not run")
+        selected = {name for name, _ in ctest("-R", pattern)}
+        wanted = claimed(claim, listed, source)
+        if claim == "one test":
+            if len(selected) != 1:
+                failures.append(f"make {command} TESTS={pattern} selects {len(selected)} tests, not one")
+        elif wanted is None:
+            failures.append(f"CONTRIBUTING.md says make {command} TESTS={pattern} selects \"{claim}\": "
+                            "say one test, the group GROUP, or every case of the reader")
+        elif not wanted:
+            failures.append(f"make {command} TESTS={pattern}: {claim} is no test of {build}")
+        elif selected != wanted:
+            failures.append(f"make {command} TESTS={pattern} selects not {claim}: also "
+                            f"{sorted(selected - wanted)[:3]}, but not {sorted(wanted - selected)[:3]}")
+    return failures, len(lines)
 
 
 # Each check: its function, how many words its command line has (the check
@@ -287,7 +348,8 @@ CHECKS = {
     "debian": (debian_check, 2, "{} files"),
     "news": (news_check, 2, "{} releases in NEWS, and the Debian changelog's revisions of them"),
     "dates": (dates_check, 2, "{} documents"),
-    "goals": (goals_check, 2, "{} goals, each in make help and CONTRIBUTING.md once"),
+    "goals": (goals_check, 2, "{} goals, each in make help once, and the documents naming no other"),
+    "patterns": (patterns_check, 4, "{} TESTS patterns, each selecting what CONTRIBUTING.md says"),
 }
 
 

@@ -81,9 +81,11 @@ INSTANTIATE_TEST_SUITE_P(Replies, Reader, testing::Combine(testing::Values(
 ), testing::ValuesIn(read_sizes)));
 // clang-format on
 
-class Replies : public testing::TestWithParam<std::vector<std::size_t>> {};
+// Named for the reader, as every suite of this file is, so that one
+// pattern selects all of them.
+class ReaderInTurn : public testing::TestWithParam<std::vector<std::size_t>> {};
 
-TEST_P(Replies, AreReadInTurnFromOneInput) {
+TEST_P(ReaderInTurn, ReadsRepliesFromOneInput) {
   const std::string input = "10 -20\n+30abc";
   MemoryInput in(input, GetParam());
   EXPECT_EQ(read_guess(in.input), 10);
@@ -94,7 +96,7 @@ TEST_P(Replies, AreReadInTurnFromOneInput) {
   EXPECT_EQ(in.rest(), "abc");
 }
 
-INSTANTIATE_TEST_SUITE_P(ReadSizes, Replies, testing::ValuesIn(read_sizes));
+INSTANTIATE_TEST_SUITE_P(ReadSizes, ReaderInTurn, testing::ValuesIn(read_sizes));
 
 // Runs many blocks long, the leading zeros of a number among them, each
 // crossing from one block into the next.
