@@ -14,7 +14,7 @@ CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
 	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild \
-	piuparts fuzz bench format format-check tidy clean
+	piuparts fuzz bench bench-suite format format-check tidy clean
 
 ## help: lists the goals, one line each
 help:
@@ -415,6 +415,16 @@ bench:
 	@$(MAKE) --no-print-directory web windows
 	cmake --workflow --preset bench
 	python3 bench/run.py build-bench build-web/site
+
+# The suites side by side, as their presets run them, against one test at
+# a time: the wall time of make test's and make test-windows's tests on 8
+# cores (bench/suite.py), once each suite has passed.
+## bench-suite: the suites' wall time, one test at a time against side by side, on 8 cores
+tools_bench-suite = $(tools_test) $(tools_test-windows)
+bench-suite:
+	$(call need)
+	@$(MAKE) --no-print-directory test test-windows
+	python3 bench/suite.py test windows
 
 ## format: clang-format on every C++ file
 tools_format = clang-format
