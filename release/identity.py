@@ -88,29 +88,28 @@ def spans(text, name, pattern):
     return found[0]
 
 
-def held(top):
-    """Every place's value as the tree holds it: (file, pattern, template,
-    kind, value)."""
-    places = []
+def located(top):
+    """Each file's text, read once, and every place's span in it: (file,
+    (start, end), template, kind) for each place of PLACES."""
+    texts, places = {}, []
     for name, pattern, template, kind in PLACES:
-        text = read(top, name)
-        start, end = spans(text, name, pattern)
-        places.append((name, pattern, template, kind, text[start:end]))
-    return places
+        text = texts.setdefault(name, read(top, name))
+        places.append((name, spans(text, name, pattern), template, kind))
+    return texts, places
 
 
 def current(top, kind):
-    """The tree's forge or maintainer, as debian/control gives it, once
-    every other place derives from the same."""
-    places = held(top)
-    value = next(place[4] for place in places if place[3] == kind)
-    if kind == "forge":
-        value = value.removesuffix(".git")
-    values = {"forge": value, "maintainer": value, "api": api_of(value) if kind == "forge" else ""}
-    for name, _, template, place_kind, given in places:
-        if place_kind == kind and given != template.format(**values):
+    """The tree's forge or maintainer, as debian/control gives it first,
+    once every other place derives from the same."""
+    texts, places = located(top)
+    given = [(name, texts[name][start:end], template) for name, (start, end), template, place_kind in places
+             if place_kind == kind]
+    value = given[0][1]
+    values = {kind: value, "api": api_of(value) if kind == "forge" else ""}
+    for name, held, template in given:
+        if held != template.format(**values):
             fail("%s gives %s where debian/control's %s gives %s: run make identity to write one in every place %s"
-                 % (name, given, kind, template.format(**values), HINT))
+                 % (name, held, kind, template.format(**values), HINT))
     return value
 
 
@@ -134,15 +133,12 @@ def write(top, forge, maintainer):
     checked_forge(forge)
     checked_maintainer(maintainer)
     values = {"forge": forge, "maintainer": maintainer, "api": api_of(forge)}
-    texts = {}
     # Every place is found before any file is written, so that a tree whose
-    # places are not all there is left as it was.
-    edits = []
-    for name, pattern, template, _ in PLACES:
-        text = texts.setdefault(name, read(top, name))
-        edits.append((name, spans(text, name, pattern), template.format(**values)))
-    for name, (start, end), value in sorted(edits, key=lambda edit: (edit[0], -edit[1][0])):
-        texts[name] = texts[name][:start] + value + texts[name][end:]
+    # places are not all there is left as it was. Within a file, the last
+    # place first, so that the spans before it stay where they were.
+    texts, places = located(top)
+    for name, (start, end), template, _ in sorted(places, key=lambda place: (place[0], -place[1][0])):
+        texts[name] = texts[name][:start] + template.format(**values) + texts[name][end:]
     for name, text in texts.items():
         with open(os.path.join(top, name), "w", encoding="utf-8") as out:
             out.write(text)
