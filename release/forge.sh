@@ -213,20 +213,18 @@ EOF2
   # SHA256SUMS alone first, and the rest after it: gh uploads the files of
   # one call side by side, in no fixed order, and a re-run tells this
   # release from another by its sums.
-  missing=
-  for file in dist/SHA256SUMS $(echo "$files" | grep -vx dist/SHA256SUMS); do
-    echo "$held" | grep -qxF "$(basename "$file")" || missing="$missing $file"
+  sums='' rest=''
+  for file in $files; do
+    echo "$held" | grep -qxF "$(basename "$file")" && continue
+    if [ "$file" = dist/SHA256SUMS ]; then sums=$file; else rest="$rest $file"; fi
   done
-  case "$missing " in
-  " dist/SHA256SUMS "*) gh release upload "$2" dist/SHA256SUMS ;;
-  esac
-  rest=$(echo "$missing" | tr ' ' '\n' | grep -vx -e dist/SHA256SUMS -e '' | tr '\n' ' ')
+  [ -z "$sums" ] || gh release upload "$2" "$sums"
   if [ -n "$rest" ]; then
     # shellcheck disable=SC2086
     gh release upload "$2" $rest
   fi
   [ "$draft" = false ] || gh release edit "$2" --draft=false
-  echo "published gjeje $version: $(echo "$files" | wc -l) files, $(echo "$missing" | wc -w) of them uploaded now"
+  echo "published gjeje $version: $(echo "$files" | wc -l) files, $(echo "$sums $rest" | wc -w) of them uploaded now"
   ;;
 page)
   [ $# = 2 ] || usage
