@@ -1,22 +1,23 @@
 #!/usr/bin/env bash
-# A maintainer's first day, as MAINTAINING.md's "A release" walks it from
-# its step 0, in a throwaway clone of HEAD under SCRATCH, removed
-# afterwards, also on failure:
+# A maintainer's first day, as MAINTAINING.md's "A release" walks it, from
+# writing the identity to a published release, in a throwaway clone of
+# HEAD under SCRATCH, removed afterwards, also on failure:
 #   1. `make identity` with a forge whose owner has capitals,
 #      https://github.com/Ana-Kola/gjeje, and a maintainer's address,
 #      committed as a maintainer commits it; the tree reads them back;
 #   2. `make test` passes there: the documents, and the release's scripts'
-#      tests (the forge's steps, uscan with the watch file) on that identity;
-#   3. the steps of make ci that name the forge pass there: the source
-#      tarball and its distcheck, the release with winget's manifests for
-#      that forge's release, its checks, and the Debian rebuild (root);
+#      tests (the forge's jobs, uscan with the watch file) on that identity;
+#   3. make ci's release checks, which name the forge, pass there: the
+#      source tarball and its distcheck, the release with winget's
+#      manifests for that forge's release, its checks, and the Debian
+#      rebuild (root);
 #   4. the release workflow on the clone's tag, rehearsed as the forge
 #      plays it, github.repository in other capitals than the files
 #      (ana-kola/Gjeje): the build signed with throwaway secrets, whose
 #      signatures verify and whose winget manifests name the forge and
 #      carry the signed installer's and zip's SHA-256; the provenance, of
 #      every file published; the publish; the page (root).
-# LAST_STEP stops after that step (CI takes 2). Each step's output is
+# LAST_STEP stops after that stage (CI takes 2). Each stage's output is
 # kept in SCRATCH-logs/, the clone's removed with it.
 #   bash tests/release/first_day_test.sh [LAST_STEP] [SCRATCH]   (4; SCRATCH: build-first-day/)
 set -euo pipefail
@@ -28,7 +29,7 @@ fail() {
   exit 1
 }
 case $last in 1 | 2 | 3 | 4) ;; *) fail "LAST_STEP is $last: 1, 2, 3 or 4" ;; esac
-[ "$last" -lt 3 ] || [ "$(id -u)" = 0 ] || fail "steps 3 and 4 need root, for the chroots and the runner's root"
+[ "$last" -lt 3 ] || [ "$(id -u)" = 0 ] || fail "stages 3 and 4 need root, for the chroots and the runner's root"
 forge=https://github.com/Ana-Kola/gjeje
 maintainer="Ana Kola <ana@gjeje-loja.al>"
 # As the forge gives it: the account's and the repository's own capitals,
@@ -41,14 +42,14 @@ scratch_make "$folder-logs"
 logs=$scratch
 scratch_folder "$folder"
 clone=$scratch/gjeje
-# step N WHAT COMMAND...: COMMAND in the clone, its output in logs/N.log,
-# shown whole where it fails.
-step() {
+# stage N WHAT COMMAND...: COMMAND in the clone, its output in logs/N.log,
+# its end shown where it fails.
+stage() {
   local number=$1 what=$2
   shift 2
   echo "== $number. $what"
   (cd "$clone" && "$@") >"$logs/$number.log" 2>&1 </dev/null ||
-    { tail -n 80 "$logs/$number.log"; fail "step $number, $what: $* failed (its log: $logs/$number.log)"; }
+    { tail -n 80 "$logs/$number.log"; fail "stage $number, $what: $* failed (its log: $logs/$number.log)"; }
 }
 
 echo "== 1. a clone of HEAD, and the identity written into it"
@@ -63,12 +64,12 @@ git clone -q "$top" "$clone"
   fail "the clone does not read back the identity written"
 [ "$last" -gt 1 ] || exit 0
 
-step 2 "make test, on the maintainer's identity" make --no-print-directory test
-grep -E '^ *[0-9]+/[0-9]+ Test +#[0-9]+: release\.(identity|forge|uscan) [.]* +Passed' "$logs/2.log" | wc -l |
-  grep -qx 3 || fail "make test did not pass release.identity, release.forge and release.uscan: $logs/2.log"
+stage 2 "make test, on the maintainer's identity" make --no-print-directory test
+[ "$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: release\.(identity|forge|uscan) [.]* +Passed' "$logs/2.log")" = 3 ] ||
+  fail "make test did not pass release.identity, release.forge and release.uscan: $logs/2.log"
 [ "$last" -gt 2 ] || exit 0
 
-step 3 "make ci's steps that name the forge" make --no-print-directory ci \
+stage 3 "make ci's release checks, which name the forge" make --no-print-directory ci \
   STEPS="dist packages check-packages debian-rebuild"
 winget=$(find "$clone/dist/winget" -name '*.installer.yaml')
 grep -qF "InstallerUrl: \"$forge/releases/download/v" "$winget" ||
@@ -77,7 +78,7 @@ grep -qF "InstallerUrl: \"$forge/releases/download/v" "$winget" ||
 
 version=$(cd "$clone" && cmake -P cmake/Version.cmake | cut -d' ' -f1)
 secrets=$scratch/secrets
-step 4 "the release workflow on v$version, rehearsed for $repository" sh -c '
+stage 4 "the release workflow on v$version, rehearsed for $repository" sh -c '
   git tag "v$1" && npm ci --no-audit --no-fund --prefer-offline >/dev/null &&
   words=$(sh rehearsal/throwaway-secrets.sh make "$2") &&
   make --no-print-directory rehearse WORKFLOW=release.yml JOB=build REF="v$1" REPO="$3" SECRETS="$words" &&
@@ -107,6 +108,6 @@ done
 [ "$(find "$release" -type f | wc -l)" = "$(find "$published" -type f | wc -l)" ] ||
   fail "the release published $(find "$published" -type f | wc -l) of the build's $(find "$release" -type f | wc -l) files"
 [ -f "$state/pages/index.html" ] || fail "the page was not deployed"
-echo "the first day: the identity written and read back, make test, the release's steps, and the release" \
+echo "the first day: the identity written and read back, make test, the release's checks, and the release" \
   "workflow for $repository: signed, winget's sums the signed installer's and zip's, every file attested," \
   "published, the page deployed"

@@ -100,12 +100,12 @@ no repository|https://github.com/ana|Ana <ana@gjeje-loja.al>|is not https://HOST
 a slash at the end|https://github.com/ana/gjeje/|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
 the clone's address|https://github.com/ana/gjeje.git|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
 a page of the repository|https://github.com/ana/gjeje/releases|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
-the placeholder forge|https://forge.example/gjeje/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
+a forge of a reserved domain|https://git.example.org/ana/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
 a forge of no one's domain|https://git.gjeje.test/ana/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
 an address alone|https://github.com/ana/gjeje|ana@gjeje-loja.al|is not "Name <address>"
 no address|https://github.com/ana/gjeje|Ana Kola|is not "Name <address>"
 two maintainers|https://github.com/ana/gjeje|Ana <ana@gjeje-loja.al>, Ben <ben@gjeje-loja.al>|is not "Name <address>"
-the placeholder address|https://github.com/ana/gjeje|gjeje developers <gjeje@example.org>|is a placeholder
+an address of a reserved domain|https://github.com/ana/gjeje|Ana <ana@gjeje.example>|is a placeholder
 EOF
 fresh
 sed -i '/^Vcs-Git:/d' "$tree/debian/control"
