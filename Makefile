@@ -417,9 +417,9 @@ bench:
 	python3 bench/run.py build-bench build-web/site
 
 # The suites side by side, as their presets run them, against one test at
-# a time: the wall time of make test's and make test-windows's tests on 8
-# cores (bench/suite.py), once each suite has passed.
-## bench-suite: the suites' wall time, one test at a time against side by side, on 8 cores
+# a time: the wall time of make test's and make test-windows's tests, on
+# the cores bench/suite.py pins them to, once each suite has passed.
+## bench-suite: the suites' wall time, one test at a time against side by side
 tools_bench-suite = $(tools_test) $(tools_test-windows)
 bench-suite:
 	$(call need)

@@ -5,9 +5,9 @@ table.
 
     bench/suite.py PRESET [PRESET...]     (make bench-suite)
 
-Each PRESET's build tree is built first (cmake --workflow leaves it so);
-then, in alternated rounds, pinned to the first CORES cores the process
-may use, `ctest --preset PRESET --parallel 1`, the suite one test at a time,
+Each PRESET's build tree must be built, as its suite's make command
+leaves it (make bench-suite runs them first); then, in alternated rounds,
+pinned to the first CORES cores the process may use, `ctest --preset PRESET --parallel 1`, the suite one test at a time,
 and `ctest --preset PRESET`, with the preset's own jobs. The figure is the
 median of the rounds; a round in which a test fails stops the benchmark,
 since a failed suite's time says nothing.
