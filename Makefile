@@ -25,12 +25,13 @@ GOALS ?=
 setup:
 	@GOALS="$(GOALS)" sh tools/setup.sh
 
-# Each goal's tools, named as in tools/apt-packages, which gives their
-# packages: tools_GOAL. Started without one of them, a goal stops before it
-# runs anything, with one line: which tool, its package, and that `sudo
-# make setup` brings it. Each goal's check is the first line of its
-# recipe, and whatever it builds first comes after, by $(MAKE).
-need = $(call need_stop,$(shell sh tools/need.sh "make $(goal)" $(tools_$@) 2>&1 >/dev/null))
+# Each goal's tools are its line of tools/goals, which names them as
+# tools/apt-packages does, and that gives their packages. Started without
+# one of them, a goal stops before it runs anything, with one line: which
+# tool, its package, and that `sudo make setup` brings it. Each goal's
+# check is the first line of its recipe, and whatever it builds first comes
+# after, by $(MAKE).
+need = $(call need_stop,$(shell sh tools/need.sh "make $(goal)" @$@ 2>&1 >/dev/null))
 need_stop = $(if $1,$(error $1))
 # The command as typed: `make play` rather than the build it makes first.
 goal = $(firstword $(MAKECMDGOALS) $@)
@@ -38,24 +39,16 @@ goal = $(firstword $(MAKECMDGOALS) $@)
 ## tools: the tools that GOALS need, one a line, as tools/apt-packages names them
 tools:
 	$(if $(GOALS),,$(error make tools: name the goals, as in GOALS="test test-web"))
-	$(foreach g,$(GOALS),$(if $(filter $g,$(GOALS_WITH_TOOLS)),,$(error make tools: no goal $g has tools: \
-		the goals are $(sort $(GOALS_WITH_TOOLS)))))
-	@printf '%s\n' $(sort $(foreach g,$(GOALS),$(tools_$g)))
-
-BUILD_TOOLS = g++ cmake ninja
-# What every preset with tests needs to configure: the tests' Python and the
-# manual pages' check.
-PRESET_TEST_TOOLS = python3 groff
-TEST_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) header:gtest/gtest.h tmux Xvfb xdotool xterm git hunspell \
-	/usr/share/hunspell/sq_AL.dic dpkg-parsechangelog gpg mount uscan
+	$(foreach g,$(GOALS),$(if $(filter $g,ci $(GOALS_WITH_TOOLS)),,$(error make tools: no goal $g has tools: \
+		the goals are $(sort ci $(GOALS_WITH_TOOLS)))))
+	@. tools/table.sh && tools=$$(table_tools tools/goals $(patsubst ci,$(CI_GOALS),$(GOALS))) && \
+		printf '%s\n' "$$tools" | LC_ALL=C sort
 
 ## play: builds the game (build-release/) and starts a game
-tools_play = $(tools_build)
 play: build
 	@./build-release/gjeje
 
 ## build: builds the game alone (build-release/), quietly unless the compiler warns
-tools_build = $(BUILD_TOOLS)
 build:
 	$(call need)
 	@echo "Building the game in build-release/ ..."
@@ -77,37 +70,21 @@ suite_checks = $(if $(filter-out yes,$(LIST)),$(error make $@: LIST takes yes, n
 	$(findstring ',$(TESTS)),$(error make $@: TESTS cannot hold a single quote))
 
 ## test: the game and its tests (build-test/); TESTS=REGEX: only the tests it names; LIST=yes: their names
-tools_test = $(TEST_TOOLS)
 test:
 	$(call need)
 	$(call suite,test,test)
 
 ## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); TESTS, LIST
-tools_asan = $(TEST_TOOLS)
 asan:
 	$(call need)
 	$(call suite,asan,asan)
 
-# What each cross build, the release and its checks need beyond `make test`;
-# for Linux, by Debian's name of the architecture: its C++ cross compiler
-# and C library. The Windows build configures its tests, which run under
-# Wine, so even the release's build of it needs Wine.
-WINDOWS_TOOLS = $(BUILD_TOOLS) $(PRESET_TEST_TOOLS) x86_64-w64-mingw32-g++-posix rsvg-convert icotool wrestool wixl \
-	msiinfo faketime wine
-CROSS_CXX_arm64 = aarch64-linux-gnu-g++
-CROSS_CXX_armel = arm-linux-gnueabi-g++
-cross_tools = $(BUILD_TOOLS) $(foreach arch,$1,$(CROSS_CXX_$(arch)) $(arch)-header:sys/types.h)
-WEB_TOOLS = $(BUILD_TOOLS) python3 emcc rsvg-convert
-CHROOT_TOOLS = mmdebstrap dpkg-source
-
 ## windows: the Windows console program and its installer, cross-built with MinGW-w64 (build-windows/)
-tools_windows = $(WINDOWS_TOOLS)
 windows:
 	$(call need)
 	cmake --workflow --preset windows
 
 ## test-windows: the Windows program and its installer, with their tests under Wine; TESTS, LIST
-tools_test-windows = $(WINDOWS_TOOLS) tmux Xvfb xdotool
 test-windows:
 	$(call need)
 	$(call suite,windows,test-windows)
@@ -117,10 +94,6 @@ test-windows:
 # static ARMv6 program built on armel that every 32-bit Raspberry Pi runs,
 # as the first Pi's ARM1176, its games as a Pi 2's Cortex-A7 too. The
 # armhf suite builds GoogleTest from its source with the armel compiler.
-tools_arm64 = $(call cross_tools,arm64) arm64-library:libgtest.a $(PRESET_TEST_TOOLS)
-tools_test-arm64 = $(tools_arm64) qemu-aarch64-static tmux
-tools_armhf = $(call cross_tools,armel) /usr/src/googletest $(PRESET_TEST_TOOLS)
-tools_test-armhf = $(tools_armhf) qemu-arm-static tmux
 ## arm64: the game and its tests for 64-bit ARM Linux, cross-built (build-arm64/)
 ## test-arm64: the same, with the whole suite under qemu-user; TESTS, LIST
 ## armhf: the game and its tests for every 32-bit ARM Linux: static ARMv6, built on armel (build-armhf/)
@@ -138,7 +111,6 @@ $(eval $(call cross_suite,arm64))
 $(eval $(call cross_suite,armhf))
 
 ## web: the page (build-web/site/), whose index.html plays the game
-tools_web = $(WEB_TOOLS)
 web:
 	$(call need)
 	cmake --workflow --preset web
@@ -152,15 +124,12 @@ npm_stop = $(if $(filter current,$1),,$(error make $@: the tests' npm tools are 
 	package-lock.json's: $(or $1,sudo make setup) installs them))
 
 ## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows; TESTS, LIST
-tools_test-web = $(WEB_TOOLS) node chromium firefox-esr WebKitWebDriver libexec:webkit2gtk-4.1/MiniBrowser Xvfb \
-	xdotool orca matchbox-window-manager xprop libexec:at-spi-bus-launcher dbus-run-session unshare shellcheck
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
 	$(call suite,web,test-web)
 
 ## portable: the static programs of the portable Linux tarballs: x86_64, aarch64, armv6l
-tools_portable = $(call cross_tools,arm64 armel)
 portable:
 	$(call need)
 	for preset in portable portable-arm64 portable-armel; do cmake --workflow --preset $$preset || exit 1; done
@@ -175,8 +144,6 @@ portable:
 # binary tools.
 ## packages: the whole release in dist/; FORGE=https://HOST/OWNER/REPO: winget's manifests for its release
 FORGE ?=
-tools_packages = $(WINDOWS_TOOLS) $(call cross_tools,arm64 armel) $(WEB_TOOLS) arm-linux-gnueabihf-strip \
-	dpkg-buildpackage dh dpkg-parsechangelog /usr/share/build-essential/list header:gtest/gtest.h
 packages:
 	$(call need)
 	FORGE="$(FORGE)" sh release/packages.sh --check dist
@@ -189,7 +156,6 @@ packages:
 # the tree holds it, for the steps that name it.
 ## identity: writes the project's identity into the packaging; FORGE=https://HOST/OWNER/REPO MAINTAINER="Name <address>"
 MAINTAINER ?=
-tools_identity = python3
 identity: export IDENTITY_FORGE = $(FORGE)
 identity: export IDENTITY_MAINTAINER = $(MAINTAINER)
 identity:
@@ -202,21 +168,17 @@ TREE_FORGE = $(if $(wildcard debian/control),$(or $(shell python3 release/identi
 	tree's forge's address is not known)))
 
 ## check-packages: after make packages, the release's files checked as a distribution and a downloader would
-tools_check-packages = cmake python3 dpkg-parsechangelog lintian lintian-explain-tags hardening-check desktop-file-validate appstreamcli \
-	qemu-aarch64-static qemu-arm-static /usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3 unzip msiinfo
 check-packages:
 	$(call need)
 	$(if $(wildcard dist/SHA256SUMS),,$(error make check-packages: no release in dist/: run make packages first))
 	bash tests/release/packages_test.sh dist
 
 ## reproducible: two fresh clones at two paths, two releases, compared byte for byte
-tools_reproducible = $(tools_packages) git
 reproducible:
 	$(call need)
 	sh tests/release/reproducible.sh
 
 ## dist: the source tarball alone, every file git tracks, in a dist/ made anew
-tools_dist = cmake python3 git
 dist:
 	$(call need)
 	sh release/packages.sh --source dist
@@ -226,7 +188,6 @@ dist:
 # must, and each key makes a throwaway signature. Its tools are the signing
 # tools, which the release's build job sets up by this goal.
 ## sign-check: the signing settings in the environment checked, each key by a throwaway signature
-tools_sign-check = python3 osslsigncode x86_64-w64-mingw32-gcc-posix p11tool gpg
 sign-check:
 	$(call need)
 	@asked=$$(python3 release/sign.py check) && \
@@ -236,8 +197,6 @@ sign-check:
 # throwaway CA, a SoftHSM2 token, an OpenPGP key), verified, compared with
 # the unsigned release in dist/, and installed under Wine.
 ## test-signing: after make packages, the release signed with throwaway keys and verified
-tools_test-signing = osslsigncode softhsm2-util /usr/lib/softhsm/libsofthsm2.so openssl engine:pkcs11 gpg p11tool \
-	certtool msidump msiextract wine git $(tools_packages)
 test-signing:
 	$(call need)
 	$(if $(wildcard dist/SHA256SUMS),,$(error make test-signing: no unsigned release in dist/: run make packages first))
@@ -251,21 +210,18 @@ test-signing:
 # test (debian/tests/), and that Debian's lintian. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
 ## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree
-tools_distcheck = $(TEST_TOOLS)
 distcheck:
 	$(call need)
 	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make dist first))
 	bash tests/release/distcheck.sh dist/gjeje-$(VERSION).tar.gz
 
 ## debian-rebuild: after make packages, the amd64 .deb rebuilt in a clean chroot, byte for byte (root)
-tools_debian-rebuild = $(CHROOT_TOOLS)
 debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
 ## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line, autopkgtest and lintian in chroots (root); DEBIAN
 DEBIAN ?=
-tools_piuparts = $(CHROOT_TOOLS) piuparts autopkgtest autopkgtest-virt-chroot
 piuparts:
 	$(call need)
 	DEBIAN="$(DEBIAN)" bash tests/release/piuparts.sh dist
@@ -288,7 +244,6 @@ SECRETS ?=
 VARS ?=
 ENV ?=
 REPO ?=
-tools_rehearse = mmdebstrap mkfs.ext4 git node python3
 rehearse:
 	$(call need)
 	$(NEED_NPM_TOOLS)
@@ -377,7 +332,6 @@ ci-%:
 LAST_STEP ?=
 COMMANDS ?= test test-web test-windows
 SETUP_GOALS ?=
-tools_newcomer = $(CHROOT_TOOLS) git
 newcomer:
 	$(call need)
 	DEBIAN="$(DEBIAN)" COMMANDS="$(COMMANDS)" SETUP_GOALS="$(SETUP_GOALS)" bash tests/tooling/newcomer_test.sh $(or $(LAST_STEP),6)
@@ -389,7 +343,6 @@ newcomer:
 # throwaway secrets, for github.repository in other capitals; LAST_STEP=2
 # stops after make test, as CI does.
 ## first-day: a maintainer's first day in a throwaway clone, from the identity to a published release (root); LAST_STEP
-tools_first-day = $(TEST_TOOLS) git
 first-day:
 	$(call need)
 	bash tests/release/first_day_test.sh $(or $(LAST_STEP),4)
@@ -398,7 +351,6 @@ first-day:
 # FUZZ_SECONDS; new inputs go to a throwaway folder, findings fail the run.
 ## fuzz: the fuzz target for FUZZ_SECONDS (60) from fuzz/corpus/ (build-fuzz/)
 FUZZ_SECONDS ?= 60
-tools_fuzz = cmake ninja clang++ clang-runtime:libclang_rt.fuzzer
 fuzz:
 	$(call need)
 	cmake --workflow --preset fuzz
@@ -407,8 +359,6 @@ fuzz:
 # Every benchmark, as one table: for the page Chromium and puppeteer-core;
 # for Wine, the Windows program.
 ## bench: every benchmark, as one table (build-bench/)
-tools_bench = $(WEB_TOOLS) $(WINDOWS_TOOLS) hyperfine /usr/bin/time header:benchmark/benchmark.h python3 chromium \
-	node
 bench:
 	$(call need)
 	$(NEED_NPM_TOOLS)
@@ -420,20 +370,17 @@ bench:
 # a time: the wall time of make test's and make test-windows's tests, on
 # the cores bench/suite.py pins them to, once each suite has passed.
 ## bench-suite: the suites' wall time, one test at a time against side by side
-tools_bench-suite = $(tools_test) $(tools_test-windows)
 bench-suite:
 	$(call need)
 	@$(MAKE) --no-print-directory test test-windows
 	python3 bench/suite.py test windows
 
 ## format: clang-format on every C++ file
-tools_format = clang-format
 format:
 	$(call need)
 	clang-format -i $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
 
 ## format-check: the check that every C++ file is formatted
-tools_format-check = clang-format
 format-check:
 	$(call need)
 	clang-format --dry-run -Werror $(CXX_SOURCES) $(WEB_SOURCES) $(CXX_HEADERS)
@@ -449,7 +396,6 @@ EM_TIDY_ARGS := --extra-arg=--target=wasm32-unknown-emscripten --extra-arg=-D__E
 # The tidy preset configures the tests and the benchmarks too, so it needs
 # their tools.
 ## tidy: clang-tidy on every C++ file
-tools_tidy = $(TEST_TOOLS) clang-tidy emcc rsvg-convert header:benchmark/benchmark.h
 tidy:
 	$(call need)
 	cmake --preset tidy >/dev/null
@@ -469,6 +415,5 @@ clean:
 
 # The goals that have tools of their own; `make ci` runs its steps' goals,
 # and `make setup GOALS=ci` takes all of theirs.
-tools_ci = $(foreach g,$(CI_GOALS),$(tools_$g))
+GOALS_WITH_TOOLS := $(shell . tools/table.sh && table_goals tools/goals)
 CI_GOALS = $(filter $(GOALS_WITH_TOOLS),$(sort $(foreach step,$(CI_STEPS),$(filter-out %=%,$(ci_command_$(step))))))
-GOALS_WITH_TOOLS = $(patsubst tools_%,%,$(filter tools_%,$(.VARIABLES)))

@@ -5,9 +5,11 @@
 # prints where each NAME is, one a line, and exits 0; at the first NAME that
 # is missing, or that no line of the table names, it says so instead in one
 # line on standard error, for WHO to stop with (the name, its package and
-# the set-up that brings it), and exits 1.
+# the set-up that brings it), and exits 1. A NAME @GOAL stands for every
+# tool of GOAL's line in tools/goals.
 here=$(dirname "$0")
 table="$here/apt-packages"
+goals="$here/goals"
 . "$here/table.sh"
 
 # The C++ cross compiler for Debian's architecture ARCH, by dpkg's own
@@ -71,6 +73,22 @@ missing() {
 # A name the table lacks is a fault of the caller's, found or not.
 who=$1
 shift
+names=
+for name; do
+  case $name in
+  @*)
+    tools=$(table_tools "$goals" "${name#@}" 2>&1) || {
+      echo "$who: $tools" >&2
+      exit 1
+    }
+    names="$names $tools"
+    ;;
+  *) names="$names $name" ;;
+  esac
+done
+# No name holds a blank: each is one word of a table.
+# shellcheck disable=SC2086
+set -- $names
 for name; do
   [ -n "$(table_package "$table" "$name")" ] || missing "$who" "$name"
   where "$name" || missing "$who" "$name"

@@ -1,7 +1,15 @@
-# The one reader of tools/apt-packages, sourced by tools/setup.sh and
-# tools/need.sh. It defines these two functions and nothing else.
+# The one reader of the tools' two tables, tools/apt-packages (each tool's
+# package) and tools/goals (each goal's tools), sourced by tools/setup.sh
+# and tools/need.sh and run by the Makefile. It defines these functions
+# and nothing else.
 #   table_packages TABLE        every line's first word, its package
 #   table_package TABLE NAME    the package whose line names NAME, or nothing
+#   table_tools GOALS NAME...   the tools of those goals (or sets), one a
+#                               line, each once; a name that no line gives,
+#                               or a set that holds itself, is refused in
+#                               one line on standard error, with status 1
+#                               and no tool printed
+#   table_goals GOALS           the goals that have a line, the sets aside
 # "#" starts a comment, on a line of its own or after one.
 table_packages() {
   sed 's/#.*//' "$1" | awk 'NF { print $1 }'
@@ -9,4 +17,43 @@ table_packages() {
 
 table_package() {
   sed 's/#.*//' "$1" | awk -v name="$2" '{ for (i = 2; i <= NF; i++) if ($i == name) { print $1; exit } }'
+}
+
+# A line of the goals' table that starts with a blank goes on with the line
+# before; @NAME is every tool of NAME's line.
+table_tools() {
+  goals_table=$1
+  shift
+  sed 's/#.*//' "$goals_table" | awk -v asked="$*" -v table="$goals_table" '
+    function refuse(why) { print why > "/dev/stderr"; failed = 1; exit 1 }
+    function expand(name,    parts, count, k) {
+      if (!(name in tools)) refuse("no line of " table " names " name)
+      if (name in open) refuse(table ": " name " holds itself, through @" name)
+      open[name] = 1
+      count = split(tools[name], parts, " ")
+      for (k = 1; k <= count; k++) {
+        if (parts[k] ~ /^@/) expand(substr(parts[k], 2))
+        else if (!(parts[k] in seen)) { seen[parts[k]] = 1; found = found parts[k] "\n" }
+      }
+      delete open[name]
+    }
+    /^[^ \t]/ {
+      if ($1 in tools) refuse(table ": two lines name " $1)
+      name = $1; tools[name] = ""; first = 2
+    }
+    /^[ \t]/ && NF {
+      if (name == "") refuse(table ": its first line goes on with no line before it")
+      first = 1
+    }
+    NF { for (i = first; i <= NF; i++) tools[name] = tools[name] " " $i }
+    END {
+      if (failed) exit 1
+      count = split(asked, names, " ")
+      for (j = 1; j <= count; j++) expand(names[j])
+      printf "%s", found
+    }'
+}
+
+table_goals() {
+  sed 's/#.*//' "$1" | awk '/^[a-z]/ { print $1 }'
 }

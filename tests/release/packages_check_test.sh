@@ -22,7 +22,7 @@ clone=$work/clone
 git clone -q "$top" "$clone"
 mkdir -p "$clone/release" "$clone/tools"
 cp "$top"/release/*.sh "$top"/release/*.py "$clone/release/"
-cp "$top/tools/need.sh" "$top/tools/table.sh" "$top/tools/apt-packages" "$clone/tools/"
+cp "$top/tools/need.sh" "$top/tools/table.sh" "$top/tools/apt-packages" "$top/tools/goals" "$clone/tools/"
 cp "$top/tools/scratch.sh" "$clone/tools/"
 cp "$top/.gitignore" "$clone/"
 # Always a commit of its own, so that the clone has one before it, even

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# The tools' table and its lookups (tools/need.sh): every name that a make
-# target checks for has its package in tools/apt-packages; and, with a table
-# of tools that no machine has, each kind of lookup that fails stops with
-# one line naming what is missing, its package and `sudo make setup`.
+# The tools' tables and their lookups (tools/need.sh): every goal's tools
+# are its line of tools/goals, and every name of them has its package in
+# tools/apt-packages; with a table of tools that no machine has, each kind
+# of lookup that fails stops with one line naming what is missing, its
+# package and `sudo make setup`; and a goal's line, its sets opened, gives
+# its tools.
 #   bash tests/tooling/need_test.sh
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
@@ -22,10 +24,16 @@ goals=$(make -pq -C "$top" --no-print-directory .gjeje-no-such-goal 2>/dev/null 
 for goal in $goals; do
   said=$(make -n -C "$top" --no-print-directory "$goal" 2>&1 || true)
   case $said in
-  *"has no package"*) fail "make $goal: $(grep 'has no package' <<<"$said")" ;;
+  *"has no package"* | *"no line of"*) fail "make $goal: $(grep 'has no package\|no line of' <<<"$said")" ;;
   esac
 done
-echo "every name the make targets check for has its package in tools/apt-packages"
+# Each goal of the goals' table is one of the Makefile's, which a line that
+# outlived its goal would not be.
+. "$top/tools/table.sh"
+for goal in $(table_goals "$top/tools/goals"); do
+  grep -qxF "$goal" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "tools/goals gives tools to $goal, which is no goal"
+done
+echo "every goal's tools are a line of tools/goals, each name with its package in tools/apt-packages"
 
 # A command whose tool is missing stops with need.sh's one line before it
 # builds anything, what it builds first included: under make -n, any
@@ -84,7 +92,6 @@ echo "every step of CI is a make goal"
 
 # Every package of the table is one that apt can install: apt-cache policy
 # gives each one it knows a block, with a candidate where one is to be had.
-. "$top/tools/table.sh"
 # A package of an architecture this machine has not added is looked for
 # as this machine's own: the same name, in the same archive.
 foreign=$(dpkg --print-foreign-architectures)
@@ -145,5 +152,35 @@ expected="make play: need.sh has no package for sh: add it to a line of tools/ap
 said=$(need sh 2>&1 >/dev/null) && fail "need.sh found sh, which has no package"
 [ "$said" = "$expected" ] || fail "a name with no package: $said"
 echo "each kind of lookup that fails says what is missing and its package, in one line"
+
+# A goal's tools: its line and the lines it goes on with, each set it names
+# by @ opened in turn, each name once; a name of no line, or a set that
+# holds itself, refused in one line.
+cat >"$work/tools/goals" <<'EOF2'
+# a comment, and a line that goes on after it
+SHARED      cat   # a comment after a name
+            gjeje-no-such-command
+play        @SHARED cat header:gjeje/no-such.h
+test        @play /usr/share/gjeje-no-such/file
+LOOP        @AROUND
+AROUND      cat @LOOP
+EOF2
+. "$work/tools/table.sh"
+[ "$(table_tools "$work/tools/goals" test | tr '\n' ' ')" = "cat gjeje-no-such-command header:gjeje/no-such.h /usr/share/gjeje-no-such/file " ] ||
+  fail "the tools of test are: $(table_tools "$work/tools/goals" test | tr '\n' ' ')"
+[ "$(table_goals "$work/tools/goals" | tr '\n' ' ')" = "play test " ] || fail "the goals are: $(table_goals "$work/tools/goals")"
+while IFS='|' read -r names expected; do
+  # shellcheck disable=SC2086
+  said=$(need $names 2>&1 >/dev/null) && fail "need.sh $names found them all"
+  [ "$said" = "$expected" ] || fail "need.sh $names said: $said"
+done <<EOF2
+@play|make play: gjeje-no-such-command is missing (Debian package gjeje-no-tool): sudo make setup installs it
+cat @nothing|make play: no line of $work/tools/goals names nothing
+@LOOP|make play: $work/tools/goals: LOOP holds itself, through @LOOP
+EOF2
+printf 'play cat\n        cat\nplay cat\n' >"$work/tools/goals"
+said=$(need @play 2>&1 >/dev/null) && fail "need.sh read a table with two lines for play"
+[ "$said" = "make play: $work/tools/goals: two lines name play" ] || fail "two lines for one goal: $said"
+echo "a goal's tools are its line and the sets it names, and a fault of the table is said in one line"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
