@@ -41,7 +41,7 @@ tools:
 	$(if $(GOALS),,$(error make tools: name the goals, as in GOALS="test test-web"))
 	$(foreach g,$(GOALS),$(if $(filter $g,ci $(GOALS_WITH_TOOLS)),,$(error make tools: no goal $g has tools: \
 		the goals are $(sort ci $(GOALS_WITH_TOOLS)))))
-	@. tools/table.sh && tools=$$(table_tools tools/goals $(patsubst ci,$(CI_GOALS),$(GOALS))) && \
+	@. tools/table.sh && tools=$$(table_tools tools/goals $(foreach g,$(GOALS),$(if $(filter ci,$g),$(CI_GOALS),$g))) && \
 		printf '%s\n' "$$tools" | LC_ALL=C sort
 
 ## play: builds the game (build-release/) and starts a game
