@@ -88,7 +88,6 @@
   // at every start. Focusing also lays the page out, once then. Until then
   // the document passes every key on to the field.
   function start() {
-    openNewGame();
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
     let heard = ""; // what the game wrote since the last announcement
@@ -99,8 +98,15 @@
     game = current;
 
     screen.textContent = "";
+    // The game's first lines are told once, by the live region (tellFirst):
+    // until then a screen reader that reads the page as it loads passes
+    // over the screen, which then holds them too.
+    if (document.readyState !== "complete") {
+      screen.setAttribute("aria-hidden", "true");
+    }
     news.textContent = "";
     reply.value = "";
+    reply.classList.remove("over");
     fit();
     reply.remove(); // back once the page has been taken in (whenLoaded)
     keypad.hidden = false;
@@ -149,6 +155,7 @@
       untold = null;
       if (game === current) {
         focused = true;
+        screen.removeAttribute("aria-hidden");
         announce();
       }
     }
@@ -192,12 +199,16 @@
           hear(text);
           keepInView();
         },
+        // The field keeps the focus, and takes no more keys: a focus that
+        // moved, or that a browser put elsewhere once the field was gone,
+        // would have a screen reader speak its new place, the ending among
+        // it, besides the live region. Tab goes from the field to the
+        // new-game control, as the ending says.
         end() {
           current.over = true;
-          reply.blur();
-          reply.remove();
+          reply.classList.add("over");
           keypad.hidden = true;
-          offerNewGame();
+          newGame.hidden = false;
           // The ending line, then how to reach the new game.
           hear(`\n${toldNewGame}`);
           keepInView();
@@ -208,6 +219,12 @@
       if (game !== current) {
         return;
       }
+      // The page's selection goes first, wherever the last game's field or
+      // the screen reader's reading left it: beside the field, Chromium
+      // would tell the screen reader of the caret's move onto the field
+      // before its focus, and Orca takes a focus where its caret already is
+      // for old news, keeping the next keys for itself.
+      document.getSelection()?.removeAllRanges();
       console_.append(reply);
       requestAnimationFrame(() =>
         setTimeout(() => {
@@ -282,6 +299,12 @@
       send();
     }
   });
+  // After an ending the field stays, and nothing typed or pasted lands in it.
+  reply.addEventListener("beforeinput", (event) => {
+    if (!game || game.over) {
+      event.preventDefault();
+    }
+  });
 
   // Types KEY into the reply field as its own key would: a character at the
   // caret, Backspace, or Enter, which sends the line.
@@ -303,35 +326,10 @@
     reply.dispatchEvent(new Event("input"));
   }
 
-  // The new-game control, shown at the ending, joins what a screen reader
-  // can reach only a moment later (SETTLING). A screen reader that takes in
-  // the field's removal with the control already there puts its place on
-  // the control, silently (Orca 48 does), and the Tab that then moves there
-  // is no news to it. A Tab pressed meanwhile goes there at once.
-  let offered = null; // the wait, while the control is out of reach
-  function offerNewGame() {
-    newGame.hidden = false;
-    newGame.setAttribute("aria-hidden", "true");
-    newGame.tabIndex = -1;
-    offered = setTimeout(openNewGame, SETTLING);
-  }
-  function openNewGame() {
-    clearTimeout(offered);
-    offered = null;
-    newGame.removeAttribute("aria-hidden");
-    newGame.removeAttribute("tabindex");
-  }
-
   // A key pressed anywhere else on the page goes to the reply field, and so
   // does a tap that is not on a control. The key itself is typed there, not
   // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
-    if (offered && event.key === "Tab" && !event.shiftKey) {
-      event.preventDefault();
-      openNewGame();
-      newGame.focus();
-      return;
-    }
     // The keypad's keys take their own; the new-game control, which stays
     // until the first reply, has started the game: the field takes its keys.
     const control = event.target.closest("button");

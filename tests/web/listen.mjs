@@ -27,6 +27,17 @@ const SAID_PROMPT = PROMPT.trim();
 const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
 
+// How many of SAID's utterances hold TEXT (or are it, with EXACT).
+function heardOf(said, text, exact = false) {
+  return said.filter((utterance) => (exact ? utterance === text : utterance.includes(text))).length;
+}
+// The game's words and the page's: any utterance that holds one of them is
+// something the player hears of the game, which none may say twice.
+const OWN = [RULES.slice(0, 20), SAID_PROMPT, SAID_BIGGER, SAID_SMALLER, SAID_WIN, TOLD_NEW_GAME];
+function ownWords(said) {
+  return said.filter((utterance) => OWN.some((text) => utterance.includes(text)));
+}
+
 // Orca refuses to start beside any other process of this user named orca:
 // a blind contributor's own screen reader, a second suite's, or the last
 // run's, not yet reaped. So the system's Orca starts as it is installed, in
@@ -265,31 +276,22 @@ async function byEar(name, way) {
         const [page] = await browser.pages();
         keys(env, "mousemove", "512", "400");
 
-        // On load: the field with its rules, and the prompt once, which the
-        // page tells a moment after it has focused the field. Orca may also
-        // have read the whole page before the field's focus reaches it
-        // ("Finished loading", then the page, the screen among it), as it
-        // reads any page that it finds loaded with no field focused: apart
-        // from that reading, the prompt is told once. On a machine so busy
-        // that Orca takes in the page only after the field has been
-        // focused, it says instead what it says of any page that loads with
-        // a field focused: that the page has loaded, and that it is in focus
-        // mode. The player types once Orca is in focus mode.
+        // On load, each once: the field, its rules, Orca's focus mode and
+        // the prompt, which the page tells a moment after it has focused
+        // the field; whatever else Orca says of the page (its title and
+        // heading, as it reads a page that it finds loaded) holds none of
+        // the game's words. The player types once Orca is in focus mode.
         await orca.hear(SAID_PROMPT, "the first prompt");
         await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
         const field = load.indexOf(FIELD);
-        const mode = load.indexOf("Focus mode");
-        // The page's load, not the address bar's list of suggestions.
-        const reading = load.findIndex((said) => said.startsWith("Finished loading gjeje"));
-        const read = reading >= 0 && reading < field;
-        const apart = read ? [...load.slice(0, reading), ...load.slice(field)] : load;
-        const prompts = apart.filter((said) => said === SAID_PROMPT).length;
-        const heardField = field >= 0 && load[field + 1] === RULES;
-        const tookLoaded = field < 0 && reading >= 0 && reading < mode;
         check(
-          (heardField || tookLoaded) && prompts === 1,
-          `on load Orca said ${JSON.stringify(load)}: neither the field with its rules nor the load, then the prompt once`,
+          heardOf(load, FIELD, true) === 1 &&
+            load[field + 1] === RULES &&
+            heardOf(load, "Focus mode", true) === 1 &&
+            ownWords(load).length === 2 &&
+            heardOf(load, SAID_PROMPT, true) === 1,
+          `on load Orca said ${JSON.stringify(load)}: not the field, its rules, focus mode and the prompt, each once`,
         );
 
         // Each reply chosen from the answer Orca gave the one before.
@@ -311,17 +313,21 @@ async function byEar(name, way) {
             check(false, `no hint in the answer to ${guess}: ${answer}`);
           }
           check(ending || answer.endsWith(SAID_PROMPT), `the answer to ${guess} ends before the next prompt: ${answer}`);
-          // One answer an Enter: none twice, none of an earlier reply (a
-          // late one lands in the next turn's utterances).
-          const told = orca.since().filter((said) => said.startsWith("Për "));
+          // One answer an Enter, and nothing else of the game's: none twice,
+          // none of an earlier reply (a late one lands in the next turn's
+          // utterances), no line of the screen read again.
+          const told = ownWords(orca.since());
           check(told.length === 1, `Orca told ${JSON.stringify(told)} after the reply ${guess}`);
         }
         check(ending.endsWith(`${SAID_WIN} ${TOLD_NEW_GAME}`), `the ending was told as: ${ending}`);
 
-        // The new game, by Tab and Enter as the ending said.
+        // The new game, by Tab and Enter as the ending said. Nothing of the
+        // game's is told again on the way: the ending was told once.
         keys(env, "key", "Tab");
         // Orca 43 names the role "push button", Orca 48 "button".
         await orca.hear((said) => /^Lojë e re (push )?button\.$/.test(said), "the new-game control");
+        const toControl = orca.since();
+        check(ownWords(toControl).length === 0, `after the ending Orca said ${JSON.stringify(toControl)}`);
         keys(env, "key", "Return");
         await orca.hear(SAID_PROMPT, "the new game's first prompt");
         // A player who hears the prompt types. Orca announces the field with
@@ -338,9 +344,15 @@ async function byEar(name, way) {
         const told = heard.filter((said) => said.startsWith("Për "));
         check(told.length === 1 && told[0].startsWith("Për 50: "), `Orca told ${JSON.stringify(told)} after the reply 50`);
         check(announced, `Orca did not announce the new game's field: ${JSON.stringify(heard)}`);
+        // The new game's start, each once as on load: the field, its rules,
+        // focus mode, the prompt; then the answer.
         check(
-          heard.indexOf(RULES) === heard.indexOf(FIELD) + 1 && heard.includes("Focus mode"),
-          `the new game's field was heard as ${JSON.stringify(heard)}`,
+          heardOf(heard, FIELD, true) === 1 &&
+            heard[heard.indexOf(FIELD) + 1] === RULES &&
+            heardOf(heard, "Focus mode", true) === 1 &&
+            heardOf(heard, SAID_PROMPT, true) === 1 &&
+            ownWords(heard).length === 3,
+          `the new game's start was heard as ${JSON.stringify(heard)}`,
         );
         // A browser offers to translate a page in a language not its own,
         // which would rewrite the game's texts: the page declines it, and no

@@ -145,7 +145,7 @@ const settle = () => new Promise((done) => setTimeout(done, 300));
 
 // After an ending nothing takes what a player types, by keys or by a paste:
 // the screen stays as the ending left it, no field holds the text, no game
-// starts. Each check is of something that must not happen, so it is made
+// starts. The reply field keeps the focus, where a screen reader has it. Each check is of something that must not happen, so it is made
 // once the page has had time to do it.
 async function checkEndingHolds(page, expected, ending) {
   await page.keyboard.type("42");
@@ -153,11 +153,11 @@ async function checkEndingHolds(page, expected, ending) {
   await settle();
   const held = await page.evaluate(() => ({
     fields: [...document.querySelectorAll("input, textarea")].map((field) => field.value),
-    focused: document.activeElement.matches("input, textarea, [contenteditable]"),
+    focused: document.activeElement.id,
     newGame: !document.getElementById("new-game").hidden,
   }));
   check(held.fields.every((value) => value === ""), `after the ${ending} a field holds ${JSON.stringify(held.fields)}`);
-  check(!held.focused, `after the ${ending} a field has the focus`);
+  check(held.focused === "reply", `after the ${ending} the focus is on ${held.focused || "the page"}, not the reply field`);
   check(held.newGame, `after the ${ending} "Lojë e re" is not there`);
   await page.keyboard.press("Enter");
   await settle();
