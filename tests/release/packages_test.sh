@@ -6,7 +6,8 @@
 #   nothing else;
 # - the Debian source package unpacks into that tarball's tree with
 #   debian/ as git tracks it, its .orig tarball the source tarball byte for
-#   byte;
+#   byte, and its copyright file gives every holder and licence that
+#   licensecheck finds in the .orig;
 # - each .deb holds the game, its pages and its desktop files; lintian
 #   (pedantic: no tag at all, tests/release/lintian.sh) on each and on the
 #   source package; the hardening of each program; the desktop entry and
@@ -91,8 +92,12 @@ tar -xzf "$dist/gjeje-$version.tar.gz" -C "$work"
 diff -r --exclude=.pc "$work/gjeje-$version" "$work/unpacked" >"$work/source.diff" ||
   fail "the source package unpacks otherwise than the source tarball with debian/: $(cat "$work/source.diff")"
 [ "$(dpkg-source --print-format "$work/unpacked")" = "3.0 (quilt)" ] || fail "the source package is not 3.0 (quilt)"
-rm -rf --one-file-system "$work/unpacked" "$work/gjeje-$version"
 echo "the source package unpacks into the source tarball's tree and debian/, its .orig the source tarball"
+# Every holder and licence of the .orig's files, in the package's own
+# copyright file, as ftp-master reads them.
+/usr/bin/python3 "$root/tests/release/copyright_check.py" "$work/unpacked/debian/copyright" "$work/gjeje-$version" ||
+  fail "debian/copyright lacks a holder or a licence of the .orig"
+rm -rf --one-file-system "$work/unpacked" "$work/gjeje-$version"
 
 bash "$root/tests/release/lintian.sh" "$dist"
 

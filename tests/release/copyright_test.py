@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""debian/copyright against licensecheck, as ftp-master reads it against the
+.orig: the files git tracks but debian/ (the source tarball's) pass; a
+planted file fails, by its name: a notice of another holder, or a licence
+its stanza lacks. Each is planted in a tree of its own, which holds nothing
+else. Prose that speaks of copyright is no notice, and passes.
+  copyright_test.py
+"""
+
+import shutil
+import subprocess
+import sys
+import tempfile
+from pathlib import Path
+
+TOP = Path(__file__).resolve().parents[2]
+CHECK = TOP / "tests" / "release" / "copyright_check.py"
+GPL = ("This program is free software; you can redistribute it and/or modify it under the terms of the\n"
+       "GNU General Public License as published by the Free Software Foundation; either version 2 of\n"
+       "the License, or (at your option) any later version.\n")
+# What is planted, where, and a part of the fault it must bring (None: it passes).
+PLANTED = [
+    ("src/borrowed.cpp", "// Copyright (c) 2024 Jane Roe\n// SPDX-License-Identifier: MIT\nint borrowed;\n",
+     "src/borrowed.cpp (Files: *): a notice names the holder 2024 Jane Roe"),
+    ("fuzz/helper.py", f"# Copyright 2023 Jon Doe\n# {GPL.replace(chr(10), ' ')}\n",
+     "fuzz/helper.py (Files: *): licensecheck finds the licence GPL-2+"),
+    ("release/winget-schemas-1.12.0/extra.json", "{\"description\": \"Copyright (c) Contoso Ltd\"}\n",
+     "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/LICENSE "
+     "release/winget-schemas-1.12.0/*.json): a notice names the holder Contoso Ltd"),
+    ("docs-note.md", "The copyright file names every holder of every file.\n", None),
+]
+
+
+def check(tree):
+    return subprocess.run([sys.executable, str(CHECK), str(TOP / "debian" / "copyright"), str(tree)],
+                          capture_output=True, text=True, check=False)
+
+
+def main():
+    tracked = subprocess.run(["git", "-C", str(TOP), "ls-files", "-z"], capture_output=True, text=True,
+                             check=True).stdout.split("\0")
+    failures = []
+    with tempfile.TemporaryDirectory() as work:
+        tree = Path(work) / "orig"
+        for name in (name for name in tracked if name and not name.startswith("debian/")):
+            (tree / name).parent.mkdir(parents=True, exist_ok=True)
+            shutil.copy2(TOP / name, tree / name)
+        done = check(tree)
+        if done.returncode != 0:
+            failures.append(f"the tracked files fail: {done.stdout}{done.stderr}")
+        for number, (name, text, fault) in enumerate(PLANTED):
+            planted = Path(work) / f"planted-{number}" / name
+            planted.parent.mkdir(parents=True)
+            planted.write_text(text, encoding="utf-8")
+            done = check(Path(work) / f"planted-{number}")
+            said = done.stdout + done.stderr
+            if fault is None and done.returncode != 0:
+                failures.append(f"{name}, no notice, fails: {said}")
+            elif fault is not None and (done.returncode == 0 or f"FAIL: {fault}" not in said):
+                failures.append(f"{name} planted: status {done.returncode}, said: {said}")
+    for failure in failures:
+        print(f"FAIL: {failure}")
+    if failures:
+        sys.exit(1)
+    print("debian/copyright holds every holder and licence of the tracked files, and a planted one fails it")
+
+
+if __name__ == "__main__":
+    main()
