@@ -207,7 +207,8 @@ def install(package, folder, version):
     changed = sorted(name for name in set(files) | set(after)
                      if files.get(name) != after.get(name) and not name.endswith(".lnk"))
     check(not changed, "installing again changed the files %s" % changed)
-    check(entries == uninstall_entries(), "installing again changed the entry in Installed apps")
+    again = uninstall_entries()
+    check(entries == again, "installing again changed the entry in Installed apps: %r, then %r" % (entries, again))
     check(link == shortcut_fields(shortcut_path()), "installing again changed the shortcut")
     print("installed again: nothing changed")
 
