@@ -15,16 +15,20 @@ from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[2]
 CHECK = TOP / "tests" / "release" / "copyright_check.py"
-GPL = ("This program is free software; you can redistribute it and/or modify it under the terms of the\n"
-       "GNU General Public License as published by the Free Software Foundation; either version 2 of\n"
-       "the License, or (at your option) any later version.\n")
+# The planted notices and licence are put together as they are planted:
+# written out here, they would be this file's own, which licensecheck
+# reads too.
+NOTICE = "Copy" + "right"
+GPL = " ".join(("This program is free software; you can redistribute it and/or modify it under",
+                "the terms of the GNU General", "Public License as published by the Free Software",
+                "Foundation; either version 2 of the", "License, or (at your option) any", "later version."))
 # What is planted, where, and a part of the fault it must bring (None: it passes).
 PLANTED = [
-    ("src/borrowed.cpp", "// Copyright (c) 2024 Jane Roe\n// SPDX-License-Identifier: MIT\nint borrowed;\n",
+    ("src/borrowed.cpp", f"// {NOTICE} (c) 2024 Jane Roe\nint borrowed;\n",
      "src/borrowed.cpp (Files: *): a notice names the holder 2024 Jane Roe"),
-    ("fuzz/helper.py", f"# Copyright 2023 Jon Doe\n# {GPL.replace(chr(10), ' ')}\n",
+    ("fuzz/helper.py", f"# {GPL}\n",
      "fuzz/helper.py (Files: *): licensecheck finds the licence GPL-2+"),
-    ("release/winget-schemas-1.12.0/extra.json", "{\"description\": \"Copyright (c) Contoso Ltd\"}\n",
+    ("release/winget-schemas-1.12.0/extra.json", f"{{\"description\": \"{NOTICE} (c) Contoso Ltd\"}}\n",
      "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/LICENSE "
      "release/winget-schemas-1.12.0/*.json): a notice names the holder Contoso Ltd"),
     ("docs-note.md", "The copyright file names every holder of every file.\n", None),
