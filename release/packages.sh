@@ -201,6 +201,6 @@ case $signing in
   python3 release/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
-[ -z "${FORGE:-}" ] || python3 release/winget.py write "$staged" "$FORGE"
+[ -z "${FORGE:-}" ] || /usr/bin/python3 release/winget.py write "$staged" "$FORGE"
 mkdir -p "$(dirname "$dist")"
 mv "$staged" "$dist"

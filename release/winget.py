@@ -1,31 +1,16 @@
-#!/usr/bin/env python3
-"""winget's manifests for a release's Windows files: the multi-file set
-that winget's community repository takes (a version, an installer and a
-default locale manifest, and the Albanian locale), in the layout of that
-repository, manifests/g/GjejeDevelopers/Gjeje/VERSION/. The installer
-manifest has two installers: the .msi, per machine, and the .zip as a
-portable program, which gives the command gjeje.
-
-    winget.py write DIST FORGE [FOLDER]
-        the manifests for DIST's .msi and .zip, as the release vVERSION of
-        the project at FORGE (its forge's address, https://HOST/OWNER/REPO)
-        holds them, into FOLDER (DIST/winget)
-    winget.py check FOLDER DIST
-        the manifests in FOLDER against winget's own JSON schemas
-        (winget-schemas-1.12.0/), and against DIST's .msi and .zip: their
-        addresses and SHA-256, the .msi's ProductCode and UpgradeCode in its
-        own entry, its Manufacturer, ProductName and ProductVersion, which
-        winget matches an installed game by, and the game's path in the
-        .zip; the release's day, LICENSE's copyright
-
-The .msi's ProductCode, UpgradeCode, Manufacturer (the Publisher),
-ProductName (the PackageName) and ProductVersion are read from the .msi
-itself (msiinfo, msitools). The package's, publisher's, licence's and
-release notes' addresses are the forge's, so that a reviewer sees that the
-installer's address is the publisher's. The InstallerType is wix for a
-.msi that bears WiX's marks and msi for another (wixl leaves none).
-The manifests are written as plain YAML, every value quoted, so that no
-value is read as another type.
+#!/usr/bin/python3
+"""winget's manifests for a release's Windows files, as winget's community
+repository takes them (version, installer, default locale and Albanian
+locale, in manifests/g/GjejeDevelopers/Gjeje/VERSION/): the .msi per
+machine, and the .zip as a portable program, the command gjeje.
+    winget.py write DIST FORGE [FOLDER]   DIST's manifests for the release
+        vVERSION of the project at FORGE (https://HOST/OWNER/REPO), into
+        FOLDER (DIST/winget)
+    winget.py check FOLDER DIST   FOLDER's manifests against winget's JSON
+        schemas, and field by field against those that write makes of DIST
+        for the forge that their installers' addresses name
+Debian's python3-yaml writes and reads them, and python3-jsonschema holds
+them to the schemas: this runs on Debian's own Python.
 """
 import functools
 import glob
@@ -38,25 +23,27 @@ import sys
 import xml.etree.ElementTree as ET
 import zipfile
 
+import jsonschema
+import yaml
+
 SCHEMA = "1.12.0"
 IDENTIFIER = "GjejeDevelopers.Gjeje"
 SCHEMA_URL = "https://aka.ms/winget-manifest.%s.%s.schema.json"
 HERE = os.path.dirname(os.path.abspath(__file__))
-# winget's own JSON schemas of the manifests, as winget-cli publishes them
-# (SOURCE and LICENSE beside them).
+# winget's JSON schemas, as winget-cli publishes them (SOURCE, LICENSE).
 SCHEMAS = os.path.join(HERE, "winget-schemas-" + SCHEMA)
-# Each locale's short description is the software-centre listing's summary
-# in its language.
+# Each locale's short description: the listing's summary in its language.
 LISTING = os.path.join(HERE, "..", "desktop", "gjeje.metainfo.xml.in")
 LOCALES = {"en-US": None, "sq-AL": "sq"}
 LICENSE = os.path.join(HERE, "..", "LICENSE")
 # The installer's language is Albanian (its ProductLanguage, 1052).
 INSTALLER_LOCALE = "sq-AL"
-# What a player types to play once the .zip is installed.
+# What a player types to play once the .zip is installed; the .msi puts
+# the game in the Start menu, and on no PATH.
 COMMAND = "gjeje"
 MONIKER = "gjeje"
 TAGS = ["game", "guessing-game", "number", "console", "albanian"]
-USAGE = "usage: winget.py write DIST FORGE [FOLDER] | check FOLDER DIST"
+INSTALL_LOCATION = r"%ProgramFiles%\gjeje"  # the .msi's INSTALLDIR
 FORGE_PATTERN = r"https://[^/]+/[^/]+/[^/]+"
 KINDS = {"version": "%s.yaml", "installer": "%s.installer.yaml", "defaultLocale": "%s.locale.%s.yaml",
          "locale": "%s.locale.%s.yaml"}
@@ -66,37 +53,38 @@ def fail(message):
     sys.exit("winget.py: " + message)
 
 
-def the_msi(dist):
-    found = glob.glob(os.path.join(dist, "gjeje-*-windows-x86_64.msi"))
-    if len(found) != 1:
-        fail("%s holds %d Windows installers, not one" % (dist, len(found)))
-    return found[0]
+def installers_in(dist):
+    """DIST's .msi and .zip, one each."""
+    found = [glob.glob(os.path.join(dist, "gjeje-*-windows-x86_64." + kind)) for kind in ("msi", "zip")]
+    if [len(each) for each in found] != [1, 1]:
+        fail("%s holds %s, not one .msi and one .zip" % (dist, [os.path.basename(f) for each in found for f in each]))
+    return found[0][0], found[1][0]
 
 
-# What the installers, LICENSE and the release's day say is read once a
-# run, however many fields the manifests take from it: each is a program
-# run or a whole file read.
+# Each program run or whole file read is read once a run.
 @functools.cache
 def msiinfo(*args):
-    done = subprocess.run(["msiinfo", *args], capture_output=True, text=True)
+    done = subprocess.run(["msiinfo", *args], capture_output=True, text=True, check=False)
     if done.returncode != 0:
         fail("msiinfo cannot read %s: %s" % (args[1], done.stderr.strip()))
     return done.stdout
 
 
-def msi_property(msi, name):
-    """NAME's value in the .msi's Property table."""
-    values = re.findall(r"^%s\t(.+?)\r?$" % re.escape(name), msiinfo("export", msi, "Property"), re.MULTILINE)
-    if len(values) != 1:
-        fail("%s has no %s in its Property table" % (msi, name))
-    return values[0]
+def msi_properties(msi):
+    """The .msi's Property table, after msiinfo's three lines of its columns."""
+    rows = msiinfo("export", msi, "Property").splitlines()[3:]
+    return dict(row.rstrip("\r").split("\t", 1) for row in rows if "\t" in row)
 
 
-def product_code(msi):
-    code = msi_property(msi, "ProductCode")
-    if not re.fullmatch(r"\{[0-9A-F-]{36}\}", code):
-        fail("%s's ProductCode %s is not a GUID" % (msi, code))
-    return code
+def msi_property(msi, name, form=r".+"):
+    value = msi_properties(msi).get(name, "")
+    if not re.fullmatch(form, value):
+        fail("%s has no %s of the form %s in its Property table" % (msi, name, form))
+    return value
+
+
+def guid(msi, name):
+    return msi_property(msi, name, r"\{[0-9A-F-]{36}\}")
 
 
 @functools.cache
@@ -106,33 +94,24 @@ def sha256(path):
 
 
 def version_of(msi):
-    return re.fullmatch(r"gjeje-(.+)-windows-x86_64\.msi", os.path.basename(msi)).group(1)
+    """The .msi's ProductVersion, which its file's name carries too."""
+    version = msi_property(msi, "ProductVersion")
+    if os.path.basename(msi) != "gjeje-%s-windows-x86_64.msi" % version:
+        fail("%s is not named for its ProductVersion %s" % (msi, version))
+    return version
 
 
 def installer_type(msi):
-    """wix for a .msi that WiX's tools made, which leave their mark in its
-    Property table (WIX* properties) or as its creating application; msi
-    for any other, as winget's update tools tell them apart."""
-    names = re.findall(r"^(\w+)\t", msiinfo("export", msi, "Property"), re.MULTILINE)
+    """wix or msi, as winget-create tells them apart: wix for a .msi that
+    names WiX anywhere winget-create looks (a table's name, a property's
+    name or value, the creating application), msi for any other. wixl's
+    .msi names WIX_UPGRADE_DETECTED among its SecureCustomProperties."""
+    marks = msiinfo("tables", msi).splitlines() + [text for pair in msi_properties(msi).items() for text in pair]
     application = re.findall(r"^Application: (.*)$", msiinfo("suminfo", msi), re.MULTILINE)
-    if any(name.upper().startswith("WIX") for name in names) or any(
-            "Windows Installer XML" in made or "WiX" in made for made in application):
+    if any("wix" in mark.lower() for mark in marks + application) or any(
+            "windows installer xml" in made.lower() for made in application):
         return "wix"
     return "msi"
-
-
-def upgrade_code(msi):
-    code = msi_property(msi, "UpgradeCode")
-    if not re.fullmatch(r"\{[0-9A-F-]{36}\}", code):
-        fail("%s's UpgradeCode %s is not a GUID" % (msi, code))
-    return code
-
-
-def the_zip(dist):
-    found = glob.glob(os.path.join(dist, "gjeje-*-windows-x86_64.zip"))
-    if len(found) != 1:
-        fail("%s holds %d Windows .zip files, not one" % (dist, len(found)))
-    return found[0]
 
 
 @functools.cache
@@ -156,57 +135,13 @@ def copyright_line():
 
 
 @functools.cache
-def release_date(source_dir):
+def release_date():
     """The release's day (YYYY-MM-DD), from its one reader."""
-    said = subprocess.run(["cmake", "-P", os.path.join(source_dir, "cmake", "Version.cmake")], capture_output=True,
-                          text=True)
+    said = subprocess.run(["cmake", "-P", os.path.join(HERE, "..", "cmake", "Version.cmake")], capture_output=True,
+                          text=True, check=False)
     if said.returncode != 0:
         fail("cmake/Version.cmake: %s" % said.stderr.strip())
     return said.stdout.split()[2]
-
-
-def manifests(dist, forge):
-    """Each manifest's file name, type and fields, in order: a field's value
-    is a text, a list, or a list of (key, value) pairs for a mapping."""
-    msi, archive = the_msi(dist), the_zip(dist)
-    version = version_of(msi)
-    tag = "v" + version
-    common = [("PackageIdentifier", IDENTIFIER), ("PackageVersion", version)]
-    address = "%s/releases/download/%s/" % (forge, tag)
-    code = product_code(msi)
-    # `winget install --location` is refused for the .msi: installed to
-    # another folder (INSTALLDIR), it is not removed from there (MAINTAINING.md).
-    installer = [("Architecture", "x64"), ("InstallerType", installer_type(msi)), ("Scope", "machine"),
-                 ("InstallerUrl", address + os.path.basename(msi)), ("InstallerSha256", sha256(msi)),
-                 ("InstallModes", ["interactive", "silent", "silentWithProgress"]),
-                 ("UnsupportedArguments", ["location"]), ("UpgradeBehavior", "install"), ("ProductCode", code),
-                 ("AppsAndFeaturesEntries", [[("ProductCode", code), ("UpgradeCode", upgrade_code(msi))]])]
-    # The .zip, installed as a portable program for the user alone, without
-    # an administrator: the game as a command.
-    portable = [("Architecture", "x64"), ("InstallerType", "zip"), ("Scope", "user"),
-                ("NestedInstallerType", "portable"),
-                ("NestedInstallerFiles", [[("RelativeFilePath", program_in(archive)),
-                                           ("PortableCommandAlias", COMMAND)]]),
-                ("InstallerUrl", address + os.path.basename(archive)), ("InstallerSha256", sha256(archive))]
-    addresses = [("PublisherUrl", forge.rsplit("/", 1)[0]), ("PackageUrl", forge),
-                 ("LicenseUrl", "%s/blob/%s/LICENSE" % (forge, tag)),
-                 ("ReleaseNotesUrl", "%s/releases/tag/%s" % (forge, tag))]
-    sets = {
-        KINDS["version"] % IDENTIFIER: ("version", common + [("DefaultLocale", "en-US")]),
-        KINDS["installer"] % IDENTIFIER: ("installer", common + [
-            ("InstallerLocale", INSTALLER_LOCALE), ("ReleaseDate", release_date(os.path.join(HERE, ".."))),
-            ("Installers", [installer, portable])]),
-    }
-    for locale, description in summaries().items():
-        kind = "defaultLocale" if locale == "en-US" else "locale"
-        fields = common + [("PackageLocale", locale), ("Publisher", msi_property(msi, "Manufacturer")),
-                           ("PackageName", msi_property(msi, "ProductName"))] + addresses + [
-                           ("License", "MIT"), ("Copyright", copyright_line()), ("ShortDescription", description)]
-        if kind == "defaultLocale":
-            fields += [("Moniker", MONIKER), ("Tags", TAGS)]
-        sets[KINDS[kind] % (IDENTIFIER, locale)] = (kind, fields)
-    return version, {name: (kind, fields + [("ManifestType", kind), ("ManifestVersion", SCHEMA)])
-                     for name, (kind, fields) in sets.items()}
 
 
 def summaries():
@@ -218,39 +153,52 @@ def summaries():
     return {locale: found[language] for locale, language in LOCALES.items()}
 
 
-def quoted(value):
-    return json.dumps(value, ensure_ascii=False)
+def entries(msi, archive):
+    """The installer manifest's two entries. The .msi's comes first and no
+    entry has a scope of the user's: winget, which prefers the user's scope
+    by default, then ranks neither above the other and takes the first."""
+    code = guid(msi, "ProductCode")
+    # `winget install --location` is refused for the .msi: installed to
+    # another folder (INSTALLDIR), it is not removed from there (MAINTAINING.md).
+    return [{"Architecture": "x64", "InstallerType": installer_type(msi), "Scope": "machine",
+             "InstallerUrl": os.path.basename(msi), "InstallerSha256": sha256(msi),
+             "InstallModes": ["interactive", "silent", "silentWithProgress"], "UnsupportedArguments": ["location"],
+             "UpgradeBehavior": "install", "ProductCode": code,
+             "AppsAndFeaturesEntries": [{"ProductCode": code, "UpgradeCode": guid(msi, "UpgradeCode")}],
+             "InstallationMetadata": {"DefaultInstallLocation": INSTALL_LOCATION}},
+            # The .zip, a portable program without an administrator: a command.
+            {"Architecture": "x64", "InstallerType": "zip", "NestedInstallerType": "portable",
+             "NestedInstallerFiles": [{"RelativeFilePath": program_in(archive), "PortableCommandAlias": COMMAND}],
+             "Commands": [COMMAND], "InstallerUrl": os.path.basename(archive), "InstallerSha256": sha256(archive)}]
 
 
-def is_mapping(value):
-    return isinstance(value, list) and value and all(isinstance(item, tuple) for item in value)
+def manifests(dist, forge):
+    """The version, and each manifest's file name, type and fields."""
+    msi, archive = installers_in(dist)
+    version = version_of(msi)
+    tag = "v" + version
+    common = {"PackageIdentifier": IDENTIFIER, "PackageVersion": version}
+    installers = entries(msi, archive)
+    for installer in installers:
+        installer["InstallerUrl"] = "%s/releases/download/%s/%s" % (forge, tag, installer["InstallerUrl"])
+    sets = {KINDS["version"] % IDENTIFIER: ("version", {**common, "DefaultLocale": "en-US"}),
+            KINDS["installer"] % IDENTIFIER: ("installer", {**common, "InstallerLocale": INSTALLER_LOCALE,
+                                                            "ReleaseDate": release_date(), "Installers": installers})}
+    for locale, description in summaries().items():
+        kind = "defaultLocale" if locale == "en-US" else "locale"
+        fields = {**common, "PackageLocale": locale, "Publisher": msi_property(msi, "Manufacturer"),
+                  "PackageName": msi_property(msi, "ProductName"), **addresses(forge, tag), "License": "MIT",
+                  "Copyright": copyright_line(), "ShortDescription": description}
+        if kind == "defaultLocale":
+            fields.update(Moniker=MONIKER, Tags=TAGS)
+        sets[KINDS[kind] % (IDENTIFIER, locale)] = (kind, fields)
+    return version, {name: (kind, {**fields, "ManifestType": kind, "ManifestVersion": SCHEMA})
+                     for name, (kind, fields) in sets.items()}
 
 
-def yaml_lines(fields, indent):
-    """FIELDS as block YAML: every text quoted, so that none is read as
-    another type; a list of mappings as items whose first key starts them."""
-    lines = []
-    for key, value in fields:
-        if is_mapping(value):
-            lines.append(indent + key + ":")
-            lines += yaml_lines(value, indent + "  ")
-        elif isinstance(value, list):
-            lines.append(indent + key + ":")
-            for item in value:
-                if is_mapping(item):
-                    inner = yaml_lines(item, indent + "  ")
-                    lines.append(indent + "- " + inner[0][len(indent) + 2:])
-                    lines += inner[1:]
-                else:
-                    lines.append(indent + "- " + quoted(item))
-        else:
-            lines.append("%s%s: %s" % (indent, key, quoted(value)))
-    return lines
-
-
-def yaml_text(kind, fields):
-    lines = ["# yaml-language-server: $schema=" + SCHEMA_URL % (kind, SCHEMA)] + yaml_lines(fields, "")
-    return "\n".join(lines) + "\n"
+def addresses(forge, tag):
+    return {"PublisherUrl": forge.rsplit("/", 1)[0], "PackageUrl": forge,
+            "LicenseUrl": "%s/blob/%s/LICENSE" % (forge, tag), "ReleaseNotesUrl": "%s/releases/tag/%s" % (forge, tag)}
 
 
 def folder_for(root, version):
@@ -265,276 +213,86 @@ def write(dist, forge, root):
     os.makedirs(folder, exist_ok=True)
     for name, (kind, fields) in sets.items():
         with open(os.path.join(folder, name), "w", encoding="utf-8", newline="\n") as out:
-            out.write(yaml_text(kind, fields))
+            out.write("# yaml-language-server: $schema=%s\n" % (SCHEMA_URL % (kind, SCHEMA)))
+            yaml.safe_dump(fields, out, sort_keys=False, allow_unicode=True, width=1000)
     print("winget's manifests: %s" % folder)
 
 
-def parse(text):
-    """A manifest as data, read as write() lays it out: mappings of quoted
-    texts, lists and mappings, by indentation; anything else is refused."""
-    lines = [line for line in text.splitlines() if line and not line.startswith("#")]
-    value, rest = parse_block(lines, 0, "")
-    if rest:
-        raise ValueError("a line winget.py does not write: %r" % lines[-len(rest)])
-    return value
-
-
-def parse_block(lines, at, indent):
-    """The block at LINES[AT:] indented by INDENT: a mapping or a list; the
-    lines after it."""
-    if lines[at].startswith(indent + "- "):
-        items = []
-        while at < len(lines) and lines[at].startswith(indent + "- "):
-            line = lines[at]
-            if re.fullmatch(r'- ".*"', line[len(indent):]):
-                items.append(json.loads(line[len(indent) + 2:]))
-                at += 1
-            else:
-                # A mapping whose first key is on the item's line.
-                item, rest = parse_block([indent + "  " + line[len(indent) + 2:]] + lines[at + 1:], 0,
-                                         indent + "  ")
-                items.append(item)
-                at = len(lines) - len(rest)
-        return items, lines[at:]
-    fields = {}
-    while at < len(lines) and lines[at].startswith(indent) and not lines[at].startswith(indent + " "):
-        line = lines[at][len(indent):]
-        if match := re.fullmatch(r'(\w+): (".*")', line):
-            fields[match[1]] = json.loads(match[2])
-            at += 1
-        elif (match := re.fullmatch(r"(\w+):", line)) and at + 1 < len(lines):
-            inner = indent if lines[at + 1].startswith(indent + "- ") else indent + "  "
-            fields[match[1]], rest = parse_block(lines, at + 1, inner)
-            at = len(lines) - len(rest)
-        else:
-            raise ValueError("a line winget.py does not write: %r" % lines[at])
-    return fields, lines[at:]
-
-
-def schema(kind):
+def schema_faults(name, fields, kind):
     with open(os.path.join(SCHEMAS, "manifest.%s.%s.json" % (kind, SCHEMA)), encoding="utf-8") as text:
-        return json.load(text)
+        validator = jsonschema.Draft7Validator(json.load(text),
+                                               format_checker=jsonschema.Draft7Validator.FORMAT_CHECKER)
+    return ["%s: %s: %s" % (name, "".join("[%d]" % part if isinstance(part, int) else "." + part
+                                          for part in error.absolute_path) or "the manifest", error.message)
+            for error in sorted(validator.iter_errors(fields), key=lambda error: list(map(str, error.absolute_path)))]
 
 
-# The schemas' words that say nothing of a value, and their definitions,
-# which $ref names.
-NOTES = {"$id", "$schema", "description", "title", "default", "definitions"}
-TYPES = {"string": str, "object": dict, "array": list, "boolean": bool, "null": type(None)}
+# Why a field must be what the release gives, by its name.
+REASONS = {"Publisher": "the .msi's Manufacturer", "PackageName": "the .msi's ProductName",
+           "PackageVersion": "the .msi's ProductVersion", "ProductCode": "the .msi's", "UpgradeCode": "the .msi's",
+           "InstallerSha256": "its file's SHA-256", "InstallerType": "as winget-create finds it",
+           "PackageUrl": "the forge's", "PublisherUrl": "the forge's owner's",
+           "Copyright": "LICENSE's", "ReleaseDate": "the release's day", "InstallerLocale": "the installer's language",
+           "RelativeFilePath": "the game's path in the .zip"}
 
 
-def schema_faults(value, rule, where, root):
-    """Where VALUE breaks the JSON schema RULE (draft 7, as far as winget's
-    schemas use it; any other word of a schema is refused, so that no rule
-    goes unchecked)."""
-    unknown = set(rule) - NOTES - set(CHECKS)
-    if unknown:
-        fail("the schemas use %s, which winget.py does not check" % ", ".join(sorted(unknown)))
-    faults = []
-    for word, check_word in CHECKS.items():
-        if word in rule:
-            faults += check_word(value, rule[word], rule, where, root)
-    return faults
-
-
-def of_type(value, kind):
-    if kind == "integer":
-        return isinstance(value, int) and not isinstance(value, bool)
-    if kind == "number":
-        return isinstance(value, (int, float)) and not isinstance(value, bool)
-    return isinstance(value, TYPES[kind])
-
-
-def check_ref(value, ref, rule, where, root):
-    if not ref.startswith("#/definitions/"):
-        fail("the schemas refer to %s, which winget.py does not follow" % ref)
-    return schema_faults(value, root["definitions"][ref.split("/")[-1]], where, root)
-
-
-def check_type(value, kinds, rule, where, root):
-    kinds = kinds if isinstance(kinds, list) else [kinds]
-    return [] if any(of_type(value, kind) for kind in kinds) else ["%s is %r, not of the type %s" % (
-        where, value, " or ".join(kinds))]
-
-
-def check_properties(value, properties, rule, where, root):
-    if not isinstance(value, dict):
-        return []
-    return [fault for key, inner in value.items() if key in properties
-            for fault in schema_faults(inner, properties[key], "%s.%s" % (where, key), root)]
-
-
-def check_items(value, items, rule, where, root):
-    if not isinstance(value, list):
-        return []
-    return [fault for index, inner in enumerate(value)
-            for fault in schema_faults(inner, items, "%s[%d]" % (where, index), root)]
-
-
-def check_format(value, form, rule, where, root):
-    if not isinstance(value, str):
-        return []
-    if form == "date":
-        return [] if re.fullmatch(r"\d{4}-(0[1-9]|1[0-2])-(0[1-9]|[12]\d|3[01])", value) else [
-            "%s is %r, not a date" % (where, value)]
-    if form == "long":
-        return [] if re.fullmatch(r"-?\d+", value) else ["%s is %r, not a whole number" % (where, value)]
-    fail("the schemas use the format %s, which winget.py does not check" % form)
-    return []
-
-
-CHECKS = {
-    "$ref": check_ref,
-    "type": check_type,
-    "properties": check_properties,
-    "items": check_items,
-    "format": check_format,
-    "required": lambda value, keys, rule, where, root: [
-        "%s has no %s" % (where, key) for key in keys if isinstance(value, dict) and key not in value],
-    "enum": lambda value, values, rule, where, root: [] if value in values else [
-        "%s is %r, not one of winget's" % (where, value)],
-    "const": lambda value, const, rule, where, root: [] if value == const else [
-        "%s is %r, not %r" % (where, value, const)],
-    "pattern": lambda value, pattern, rule, where, root: [] if not isinstance(value, str) or re.search(
-        pattern, value) else ["%s is %r, not of winget's form" % (where, value)],
-    "minLength": lambda value, least, rule, where, root: [] if not isinstance(value, str) or len(
-        value) >= least else ["%s is %r, shorter than %d" % (where, value, least)],
-    "maxLength": lambda value, most, rule, where, root: [] if not isinstance(value, str) or len(
-        value) <= most else ["%s is %r, longer than %d" % (where, value, most)],
-    "minItems": lambda value, least, rule, where, root: [] if not isinstance(value, list) or len(
-        value) >= least else ["%s has fewer than %d items" % (where, least)],
-    "maxItems": lambda value, most, rule, where, root: [] if not isinstance(value, list) or len(
-        value) <= most else ["%s has more than %d items" % (where, most)],
-    "uniqueItems": lambda value, unique, rule, where, root: [] if not unique or not isinstance(value, list) or len(
-        {json.dumps(item, sort_keys=True) for item in value}) == len(value) else ["%s repeats an item" % where],
-    "minimum": lambda value, least, rule, where, root: [] if not of_type(value, "number") or value >= least else [
-        "%s is %r, below %r" % (where, value, least)],
-    "maximum": lambda value, most, rule, where, root: [] if not of_type(value, "number") or value <= most else [
-        "%s is %r, above %r" % (where, value, most)],
-    "not": lambda value, inner, rule, where, root: [] if schema_faults(value, inner, where, root) else [
-        "%s is %r, which winget's schema rules out" % (where, value)],
-    "oneOf": lambda value, options, rule, where, root: [] if sum(
-        not schema_faults(value, option, where, root) for option in options) == 1 else [
-        "%s is %r, not of exactly one of winget's forms" % (where, value)],
-}
+def differences(where, wanted, found):
+    """Where FOUND is not WANTED, field by field, WHERE the path to them."""
+    if isinstance(wanted, dict) and isinstance(found, dict):
+        return [fault for key in [*wanted, *(key for key in found if key not in wanted)] for fault in (
+            ["%s has no %s" % (where or "the manifest", key)] if key not in found else
+            ["%s has %s, which the release does not give there" % (where or "the manifest", key)]
+            if key not in wanted else differences(where + "." * bool(where) + key, wanted[key], found[key]))]
+    if isinstance(wanted, list) and isinstance(found, list) and len(wanted) == len(found) and all(
+            isinstance(item, dict) for item in wanted):
+        return [fault for at, (one_wanted, one_found) in enumerate(zip(wanted, found))
+                for fault in differences("%s[%d]" % (where, at), one_wanted, one_found)]
+    reason = REASONS.get(re.sub(r".*\.", "", where))
+    return [] if wanted == found else ["%s is %r, not %r%s" % (where, found, wanted, reason and " (%s)" % reason or "")]
 
 
 def check(root, dist):
-    msi, archive = the_msi(dist), the_zip(dist)
+    msi, archive = installers_in(dist)
     version = version_of(msi)
     folder = folder_for(root, version)
-    faults, kinds = [], {}
-    names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-    for name in names:
+    faults, found = [], {}
+    for name in sorted(os.listdir(folder)) if os.path.isdir(folder) else []:
         with open(os.path.join(folder, name), encoding="utf-8") as manifest:
             try:
-                fields = parse(manifest.read())
-            except ValueError as error:
-                faults.append("%s: %s" % (name, error))
+                fields = yaml.safe_load(manifest)
+            except yaml.YAMLError as error:
+                faults.append("%s: not YAML: %s" % (name, " ".join(str(error).split())))
                 continue
-        kind = fields.get("ManifestType")
+        kind = fields.get("ManifestType") if isinstance(fields, dict) else None
         if kind not in KINDS:
             faults.append("%s: ManifestType is %r" % (name, kind))
             continue
-        kinds.setdefault(kind, []).append(fields)
-        rules = schema(kind)
-        faults += ["%s: %s" % (name, fault) for fault in schema_faults(fields, rules, "the manifest", rules)]
-        if fields.get("PackageVersion") != version or fields.get("PackageIdentifier") != IDENTIFIER:
-            faults.append("%s: not %s %s" % (name, IDENTIFIER, version))
-        # What winget matches an installed game by: the installer's own.
-        for key, msi_name in (("Publisher", "Manufacturer"), ("PackageName", "ProductName")):
-            if key in fields and fields[key] != msi_property(msi, msi_name):
-                faults.append("%s: %s is not %s's %s" % (name, key, os.path.basename(msi), msi_name))
-        if fields.get("PackageVersion") != msi_property(msi, "ProductVersion"):
-            faults.append("%s: PackageVersion is not %s's ProductVersion" % (name, os.path.basename(msi)))
-        if "Copyright" in fields and fields["Copyright"] != copyright_line():
-            faults.append("%s: Copyright is not LICENSE's %r" % (name, copyright_line()))
-        expected = KINDS[kind] % ((IDENTIFIER,) if kind in ("version", "installer") else (
-            IDENTIFIER, fields.get("PackageLocale")))
-        if name != expected:
-            faults.append("%s: a %s manifest is named %s" % (name, kind, expected))
-    for kind in ("version", "installer", "defaultLocale"):
-        if len(kinds.get(kind, [])) != 1:
-            faults.append("%s holds %d %s manifests, not one" % (folder, len(kinds.get(kind, [])), kind))
-    for fields in kinds.get("installer", []):
-        faults += installer_faults(fields, msi, archive)
-    faults += address_faults(kinds, version, [msi, archive])
-    default = [fields.get("DefaultLocale") for fields in kinds.get("version", [])]
-    if default != [fields.get("PackageLocale") for fields in kinds.get("defaultLocale", [])]:
-        faults.append("the version manifest's DefaultLocale is not the default locale manifest's")
-    for fault in faults:
-        print("FAIL: " + fault)
-    if faults:
-        return 1
-    print("winget's manifests in %s follow winget's %s schemas and name %s and %s" % (
-        folder, SCHEMA, os.path.basename(msi), os.path.basename(archive)))
-    return 0
-
-
-def installer_faults(fields, msi, archive):
-    """The installer manifest against the .msi and the .zip themselves: one
-    entry for each, with what winget finds them by."""
-    name, faults = KINDS["installer"] % IDENTIFIER, []
-    for key in ("InstallerType", "Scope", "ProductCode", "AppsAndFeaturesEntries", "UnsupportedArguments"):
-        if key in fields:
-            faults.append("%s: %s stands at the manifest's root, which every installer inherits" % (name, key))
-    if fields.get("ReleaseDate") != release_date(os.path.join(HERE, "..")):
-        faults.append("%s: ReleaseDate is not the release's day" % name)
-    if fields.get("InstallerLocale") != INSTALLER_LOCALE:
-        faults.append("%s: InstallerLocale is not %s, the installer's language" % (name, INSTALLER_LOCALE))
-    installers = {installer.get("InstallerType"): installer for installer in fields.get("Installers", [])}
-    if sorted(installers) != sorted([installer_type(msi), "zip"]) or len(fields.get("Installers", [])) != 2:
-        return faults + ["%s: the installers are not one for %s and one for %s" % (
-            name, os.path.basename(msi), os.path.basename(archive))]
-    entry, portable = installers[installer_type(msi)], installers["zip"]
-    for installer, package in ((entry, msi), (portable, archive)):
-        if installer.get("InstallerSha256", "").upper() != sha256(package):
-            faults.append("%s: InstallerSha256 is not the SHA-256 of %s" % (name, os.path.basename(package)))
-        if not installer.get("InstallerUrl", "").endswith("/" + os.path.basename(package)):
-            faults.append("%s: InstallerUrl is not an address of %s" % (name, os.path.basename(package)))
-    code = product_code(msi)
-    if entry.get("ProductCode") != code or entry.get("Scope") != "machine":
-        faults.append("%s: the .msi's entry does not carry %s's ProductCode and machine scope" % (
-            name, os.path.basename(msi)))
-    if entry.get("AppsAndFeaturesEntries") != [{"ProductCode": code, "UpgradeCode": upgrade_code(msi)}]:
-        faults.append("%s: AppsAndFeaturesEntries does not carry %s's ProductCode and UpgradeCode" % (
-            name, os.path.basename(msi)))
-    if entry.get("UnsupportedArguments") != ["location"]:
-        faults.append("%s: the .msi's entry does not refuse --location" % name)
-    if portable.get("Scope") != "user":
-        faults.append("%s: the .zip's entry is not for the user alone" % name)
-    if portable.get("NestedInstallerType") != "portable" or portable.get("NestedInstallerFiles") != [
-            {"RelativeFilePath": program_in(archive), "PortableCommandAlias": COMMAND}]:
-        faults.append("%s: the .zip's entry is not the portable %s as the command %s" % (
-            name, program_in(archive), COMMAND))
-    return faults
-
-
-def address_faults(kinds, version, packages):
-    """The addresses a reviewer reads the publisher from: the forge's, whose
-    release holds both installers."""
-    urls = [installer.get("InstallerUrl", "") for fields in kinds.get("installer", [])
-            for installer in fields.get("Installers", [])]
-    pattern = r"(%s)/releases/download/v%s/(%s)" % (FORGE_PATTERN, re.escape(version), "|".join(
-        re.escape(os.path.basename(package)) for package in packages))
-    forges = {match.group(1) for match in (re.fullmatch(pattern, url) for url in urls) if match}
-    if len(urls) != len(packages) or len(forges) != 1 or not all(re.fullmatch(pattern, url) for url in urls):
-        return ["the installers' addresses are not one forge's release v%s of the project" % version]
-    forge, tag = forges.pop(), "v" + version
-    wanted = {"PublisherUrl": forge.rsplit("/", 1)[0], "PackageUrl": forge,
-              "LicenseUrl": "%s/blob/%s/LICENSE" % (forge, tag),
-              "ReleaseNotesUrl": "%s/releases/tag/%s" % (forge, tag)}
-    return ["the default locale's %s is not %s" % (key, url) for fields in kinds.get("defaultLocale", [])
-            for key, url in wanted.items() if fields.get(key) != url]
+        found[name] = fields
+        faults += schema_faults(name, fields, kind)
+    # The forge that the installers' addresses name, whose manifests they must be.
+    urls = [str(entry.get("InstallerUrl")) for entry in found.get(KINDS["installer"] % IDENTIFIER, {}).get(
+        "Installers", []) if isinstance(entry, dict)]
+    forges = {re.sub(r"/releases/download/v%s/[^/]+$" % re.escape(version), "", url) for url in urls}
+    if not urls or len(forges) != 1 or not re.fullmatch(FORGE_PATTERN, forges.copy().pop()):
+        faults.append("the installers' addresses are not one forge's release v%s of the project" % version)
+    else:
+        wanted = manifests(dist, forges.pop())[1]
+        faults += [fault for name in sorted(set(wanted) | set(found)) for fault in (
+            ["%s holds no %s" % (folder, name)] if name not in found else
+            ["%s: none of the release's manifests is named so" % name] if name not in wanted else
+            ["%s: %s" % (name, fault) for fault in differences("", wanted[name][1], found[name])])]
+    print("\n".join("FAIL: " + fault for fault in faults) if faults else "winget's manifests in %s follow winget's %s "
+          "schemas and name %s and %s" % (folder, SCHEMA, os.path.basename(msi), os.path.basename(archive)))
+    return 1 if faults else 0
 
 
 def main():
     args = sys.argv[1:]
     if args[:1] == ["write"] and len(args) in (3, 4):
-        write(args[1], args[2], args[3] if len(args) == 4 else os.path.join(args[1], "winget"))
-        return 0
+        return write(args[1], args[2], args[3] if len(args) == 4 else os.path.join(args[1], "winget"))
     if args[:1] == ["check"] and len(args) == 3:
         return check(args[1], args[2])
-    sys.exit(USAGE)
+    return "usage: winget.py write DIST FORGE [FOLDER] | check FOLDER DIST"
 
 
 if __name__ == "__main__":

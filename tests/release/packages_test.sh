@@ -320,11 +320,11 @@ unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/d
 # forge that the tree's identity names, each against winget's rules and
 # the installer itself.
 if [ -e "$dist/winget" ]; then
-  python3 "$root/release/winget.py" check "$dist/winget" "$dist" || fail "dist/winget/ is not the installer's"
+  /usr/bin/python3 "$root/release/winget.py" check "$dist/winget" "$dist" || fail "dist/winget/ is not the installer's"
 fi
 forge=$(cd "$root" && python3 release/identity.py forge) || fail "the tree's forge's address is not known"
-python3 "$root/release/winget.py" write "$dist" "$forge" "$work/winget" >/dev/null &&
-  python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
+/usr/bin/python3 "$root/release/winget.py" write "$dist" "$forge" "$work/winget" >/dev/null &&
+  /usr/bin/python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
 grep -qF 'InstallerUrl: "'"$forge/releases/download/v$version/gjeje-$version"'-windows-x86_64.msi"' \
   "$work/winget/manifests/g/GjejeDevelopers/Gjeje/$version/GjejeDevelopers.Gjeje.installer.yaml" ||
   fail "winget's installer manifest does not name the installer at its address"

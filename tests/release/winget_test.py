@@ -1,10 +1,11 @@
-#!/usr/bin/env python3
+#!/usr/bin/python3
 """release/winget.py on a stand-in release: an installer of a few bytes, a
 .zip with the game's folder, and a stand-in for msiinfo that gives the
-installer's Property table. The manifests it writes pass its check, which
-holds them to winget's 1.12.0 schemas and to both installers; and each
-kind of fault, made in a copy, is named by that check.
-    python3 tests/release/winget_test.py
+installer's tables and Property table as wixl makes them. The manifests it
+writes pass its check, which holds them to winget's 1.12.0 schemas and to
+both installers; and each kind of fault, made in a copy, is named by that
+check. Debian's python3-yaml reads them, on Debian's own Python.
+    /usr/bin/python3 tests/release/winget_test.py
 """
 import hashlib
 import os
@@ -15,12 +16,16 @@ import sys
 import tempfile
 import zipfile
 
+import yaml
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINGET = os.path.join(ROOT, "release", "winget.py")
 CODE = "{0C2B7A1E-5D3F-4E6A-9B8C-1F2E3D4C5B6A}"
 UPGRADE = "{6A0C4C2E-2F51-4B53-9D1E-8C7A3F2B9E41}"
 # A forge of an owner whose name has capitals, kept as given.
 FORGE = "https://github.com/Ana-Kola/gjeje"
+INSTALLER = "GjejeDevelopers.Gjeje.installer.yaml"
+DEFAULT = "GjejeDevelopers.Gjeje.locale.en-US.yaml"
 failures = []
 
 
@@ -50,16 +55,20 @@ def main():
             for name in ("LICENSE.txt", "README.txt", "gjeje.exe"):
                 packed.writestr("gjeje-1.2.3-windows-x86_64/" + name, name)
         # msiinfo export MSI Property, as msitools prints a table: its
-        # columns, their types, its name, then one row a line; and msiinfo
+        # columns, their types, its name, then one row a line, wixl's
+        # SecureCustomProperties among them unless $GJEJE_SECURE stands in;
+        # msiinfo tables MSI, $GJEJE_TABLES beside two of wixl's; and msiinfo
         # suminfo MSI, whose creating application is $GJEJE_MADE_BY.
         with open(os.path.join(tools, "msiinfo"), "w", encoding="utf-8") as out:
             out.write('#!/bin/sh\n'
                       '[ "$1" = suminfo ] && printf "Title: Installation Database\\nApplication: %s\\n" '
                       '"${GJEJE_MADE_BY:-msitools 0.101}" && exit 0\n'
+                      '[ "$1" = tables ] && printf "Property\\nFile\\n%s" "${GJEJE_TABLES:-}" && exit 0\n'
                       '[ "$1 $3" = "export Property" ] || exit 2\n'
                       'printf "Property\\tValue\\ns72\\tl0\\nProperty\\tProperty\\nProductName\\tgjeje\\n'
                       'ProductCode\\t%s\\nManufacturer\\tthe gjeje developers\\nProductVersion\\t1.2.3\\n'
-                      'UpgradeCode\\t%s\\n" "$GJEJE_PRODUCT_CODE" "UPGRADE"\n'.replace("UPGRADE", UPGRADE))
+                      'UpgradeCode\\t%s\\nSecureCustomProperties\\t%s\\n" "$GJEJE_PRODUCT_CODE" "UPGRADE" '
+                      '"${GJEJE_SECURE:-WIX_DOWNGRADE_DETECTED;WIX_UPGRADE_DETECTED}"\n'.replace("UPGRADE", UPGRADE))
         os.chmod(os.path.join(tools, "msiinfo"), 0o755)
         env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"], GJEJE_PRODUCT_CODE=CODE)
 
@@ -67,76 +76,66 @@ def main():
         check(status == 0, "write: status %d: %s" % (status, said))
         folder = os.path.join(dist, "winget", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3")
         names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
-        check(names == ["GjejeDevelopers.Gjeje.installer.yaml", "GjejeDevelopers.Gjeje.locale.en-US.yaml",
-                        "GjejeDevelopers.Gjeje.locale.sq-AL.yaml", "GjejeDevelopers.Gjeje.yaml"],
+        check(names == [INSTALLER, DEFAULT, "GjejeDevelopers.Gjeje.locale.sq-AL.yaml", "GjejeDevelopers.Gjeje.yaml"],
               "write made %s" % names)
-        with open(os.path.join(folder, "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
-            installer = manifest.read()
-        # Each installer's own values in its own entry: its address, the
-        # SHA-256 of its bytes, the stand-in's codes, --location refused for
-        # the .msi, and the .zip's game as a command; the
-        # release's day and the installer's language for both.
+        with open(os.path.join(folder, INSTALLER), encoding="utf-8") as manifest:
+            first, installer = manifest.readline(), yaml.safe_load(manifest)
+        check(first == "# yaml-language-server: $schema=https://aka.ms/winget-manifest.installer.1.12.0.schema.json\n",
+              "the installer manifest starts with %r" % first)
+        # Each installer's own values in its own entry, the .msi's first: its
+        # address, the SHA-256 of its bytes, the stand-in's codes, WiX's type
+        # (wixl's marks), --location refused, where it installs; the .zip's
+        # game as a command, with no scope; the release's day and the
+        # installer's language for both.
         digest = hashlib.sha256(b"an installer").hexdigest().upper()
         with open(archive, "rb") as packed:
             zip_digest = hashlib.sha256(packed.read()).hexdigest().upper()
         day = subprocess.run(["cmake", "-P", os.path.join(ROOT, "cmake", "Version.cmake")], check=True,
                              capture_output=True, text=True).stdout.split()[2]
-        wanted = """InstallerLocale: "sq-AL"
-ReleaseDate: "%s"
-Installers:
-- Architecture: "x64"
-  InstallerType: "msi"
-  Scope: "machine"
-  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.msi"
-  InstallerSha256: "%s"
-  InstallModes:
-  - "interactive"
-  - "silent"
-  - "silentWithProgress"
-  UnsupportedArguments:
-  - "location"
-  UpgradeBehavior: "install"
-  ProductCode: "%s"
-  AppsAndFeaturesEntries:
-  - ProductCode: "%s"
-    UpgradeCode: "%s"
-- Architecture: "x64"
-  InstallerType: "zip"
-  Scope: "user"
-  NestedInstallerType: "portable"
-  NestedInstallerFiles:
-  - RelativeFilePath: "gjeje-1.2.3-windows-x86_64\\\\gjeje.exe"
-    PortableCommandAlias: "gjeje"
-  InstallerUrl: "%s/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64.zip"
-  InstallerSha256: "%s"
-ManifestType: "installer"
-ManifestVersion: "1.12.0"
-""" % (day, FORGE, digest, CODE, CODE, UPGRADE, FORGE, zip_digest)
-        check(installer.endswith(wanted), "the installer manifest is\n%s\nnot ending in\n%s" % (installer, wanted))
-        with open(os.path.join(folder, "GjejeDevelopers.Gjeje.locale.en-US.yaml"), encoding="utf-8") as manifest:
-            locale = manifest.read().splitlines()
-        for line in ('PublisherUrl: "https://github.com/Ana-Kola"', 'PackageUrl: "%s"' % FORGE,
-                     'LicenseUrl: "%s/blob/v1.2.3/LICENSE"' % FORGE,
-                     'ReleaseNotesUrl: "%s/releases/tag/v1.2.3"' % FORGE, 'Publisher: "the gjeje developers"',
-                     'Copyright: "Copyright (c) 2026 the gjeje developers"', 'Moniker: "gjeje"', "Tags:"):
-            check(line in locale, "the default locale manifest lacks %s" % line)
+        release = FORGE + "/releases/download/v1.2.3/gjeje-1.2.3-windows-x86_64."
+        wanted = {
+            "PackageIdentifier": "GjejeDevelopers.Gjeje", "PackageVersion": "1.2.3", "InstallerLocale": "sq-AL",
+            "ReleaseDate": day, "Installers": [
+                {"Architecture": "x64", "InstallerType": "wix", "Scope": "machine", "InstallerUrl": release + "msi",
+                 "InstallerSha256": digest, "InstallModes": ["interactive", "silent", "silentWithProgress"],
+                 "UnsupportedArguments": ["location"], "UpgradeBehavior": "install", "ProductCode": CODE,
+                 "AppsAndFeaturesEntries": [{"ProductCode": CODE, "UpgradeCode": UPGRADE}],
+                 "InstallationMetadata": {"DefaultInstallLocation": "%ProgramFiles%\\gjeje"}},
+                {"Architecture": "x64", "InstallerType": "zip", "NestedInstallerType": "portable",
+                 "NestedInstallerFiles": [{"RelativeFilePath": "gjeje-1.2.3-windows-x86_64\\gjeje.exe",
+                                           "PortableCommandAlias": "gjeje"}],
+                 "Commands": ["gjeje"], "InstallerUrl": release + "zip", "InstallerSha256": zip_digest}],
+            "ManifestType": "installer", "ManifestVersion": "1.12.0"}
+        check(installer == wanted, "the installer manifest is\n%s\nnot\n%s" % (installer, wanted))
+        with open(os.path.join(folder, DEFAULT), encoding="utf-8") as manifest:
+            locale = yaml.safe_load(manifest)
+        for key, value in (("PublisherUrl", "https://github.com/Ana-Kola"), ("PackageUrl", FORGE),
+                           ("LicenseUrl", FORGE + "/blob/v1.2.3/LICENSE"),
+                           ("ReleaseNotesUrl", FORGE + "/releases/tag/v1.2.3"), ("Publisher", "the gjeje developers"),
+                           ("Copyright", "Copyright (c) 2026 the gjeje developers"), ("Moniker", "gjeje")):
+            check(locale.get(key) == value, "the default locale's %s is %r, not %r" % (key, locale.get(key), value))
         status, said = winget(env, "check", os.path.join(dist, "winget"), dist)
         check(status == 0, "check of what write wrote: status %d: %s" % (status, said))
-        print("write: the four manifests, with the installer's address, hash, codes and publisher, and the forge's "
-              "addresses; they pass the check")
-        # An installer that WiX made is of the type wix.
-        made = dict(env, GJEJE_MADE_BY="Windows Installer XML Toolset (3.14.1.8722)")
-        status, said = winget(made, "write", dist, FORGE, os.path.join(work, "wix"))
-        with open(os.path.join(work, "wix", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3",
-                               "GjejeDevelopers.Gjeje.installer.yaml"), encoding="utf-8") as manifest:
-            check(status == 0 and '  InstallerType: "wix"' in manifest.read().splitlines(),
-                  "an installer that WiX made is not of the type wix: %s" % said)
-        status, said = winget(env, "check", os.path.join(work, "wix"), dist)
-        check(status != 0 and "the installers are not one for gjeje-1.2.3-windows-x86_64.msi and one for" in said,
-              "the check took wix for msitools' installer: %s" % said)
+        print("write: the four manifests, with the installer's address, hash, codes, type and publisher, and the "
+              "forge's addresses; they pass the check")
+
+        # The .msi's type, as winget-create finds it: wix where WiX is named
+        # in a table's name, a property's name or value, or the creating
+        # application; msi otherwise.
+        for marks, expected in (({}, "wix"), ({"GJEJE_SECURE": "SOME_PROPERTY"}, "msi"),
+                                ({"GJEJE_SECURE": "X", "GJEJE_TABLES": "WixFileHash"}, "wix"),
+                                ({"GJEJE_SECURE": "X", "GJEJE_MADE_BY": "Windows Installer XML Toolset (3.14)"}, "wix")):
+            made = os.path.join(work, "type")
+            shutil.rmtree(made, ignore_errors=True)
+            status, said = winget(dict(env, **marks), "write", dist, FORGE, made)
+            with open(os.path.join(made, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3", INSTALLER),
+                      encoding="utf-8") as manifest:
+                kind = yaml.safe_load(manifest)["Installers"][0]["InstallerType"]
+            check(status == 0 and kind == expected, "an installer with %s is of the type %s: %s" % (marks, kind, said))
+        print("the .msi's type is wix where winget-create finds WiX named, msi otherwise")
 
         # Each fault, made in a copy of the manifests, and the words that
-        # name it.
+        # name it: a change of the manifest's data, or of its text.
         def broken(name, change):
             copy = os.path.join(work, "broken")
             shutil.rmtree(copy, ignore_errors=True)
@@ -144,76 +143,84 @@ ManifestVersion: "1.12.0"
             path = os.path.join(copy, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3", name)
             with open(path, encoding="utf-8") as manifest:
                 text = manifest.read()
+            if isinstance(change, str):
+                text += change
+            else:
+                fields = yaml.safe_load(text)
+                change(fields)
+                text = yaml.safe_dump(fields, sort_keys=False, allow_unicode=True)
             with open(path, "w", encoding="utf-8") as manifest:
-                manifest.write(change(text))
+                manifest.write(text)
             return copy
 
-        installer_name = "GjejeDevelopers.Gjeje.installer.yaml"
-        default_name = "GjejeDevelopers.Gjeje.locale.en-US.yaml"
+        def entry(at, **values):
+            return lambda fields: fields["Installers"][at].update(values)
+
+        msi_entry, zip_entry = "%s: Installers[0]" % INSTALLER, "%s: Installers[1]" % INSTALLER
         cases = [
-            ("a required field left out", default_name, lambda text: re.sub(r"(?m)^License: .*\n", "", text),
-             "no License"),
-            ("a hash that is not the file's", installer_name,
-             lambda text: text.replace(digest, "0" * 64), "InstallerSha256 is not the SHA-256"),
-            ("a hash of another form", installer_name, lambda text: text.replace(digest, digest[:60]),
-             "InstallerSha256 is"),
-            ("another ProductCode", installer_name, lambda text: text.replace(CODE, CODE.replace("0C2B", "0C2C")),
-             "does not carry gjeje-1.2.3-windows-x86_64.msi's ProductCode"),
-            ("an address that is no URL", installer_name, lambda text: text.replace("https://", "ftp://"),
-             "InstallerUrl is"),
-            ("a scope winget does not know", installer_name,
-             lambda text: text.replace('Scope: "machine"', 'Scope: "everyone"'), "Scope is 'everyone'"),
-            ("a version of another form", default_name,
-             lambda text: text.replace('PackageVersion: "1.2.3"', 'PackageVersion: "1:2.3"'), "PackageVersion is"),
-            ("a line of another form", default_name, lambda text: text + "Agreements: [game]\n", "a line winget.py"),
-            ("a Publisher that is not the installer's Manufacturer", default_name,
-             lambda text: text.replace('Publisher: "the gjeje developers"', 'Publisher: "gjeje developers"'),
-             "Publisher is not gjeje-1.2.3-windows-x86_64.msi's Manufacturer"),
-            ("an installer type winget does not know", installer_name,
-             lambda text: text.replace('InstallerType: "msi"', 'InstallerType: "advancedInstaller"'),
-             "InstallerType is 'advancedInstaller', not one of winget's"),
-            ("another UpgradeCode", installer_name, lambda text: text.replace(UPGRADE, UPGRADE.replace("6A0C", "6A0D")),
-             "AppsAndFeaturesEntries does not carry"),
-            ("a field at the root that every installer inherits", installer_name,
-             lambda text: text.replace('ReleaseDate:', 'Scope: "machine"\nReleaseDate:'),
-             "Scope stands at the manifest's root"),
-            ("a day that is no date", installer_name,
-             lambda text: re.sub(r'ReleaseDate: ".*"', 'ReleaseDate: "16.12.2026"', text),
-             "ReleaseDate is '16.12.2026', not a date"),
-            ("a day that is not the release's", installer_name,
-             lambda text: re.sub(r'ReleaseDate: ".*"', 'ReleaseDate: "2001-01-01"', text),
-             "ReleaseDate is not the release's day"),
-            ("the installer's language left out", installer_name,
-             lambda text: text.replace('InstallerLocale: "sq-AL"\n', ""), "InstallerLocale is not sq-AL"),
-            ("--location taken for the .msi", installer_name,
-             lambda text: text.replace('  UnsupportedArguments:\n  - "location"\n', ""),
-             "the .msi's entry does not refuse --location"),
-            ("an argument winget does not know", installer_name,
-             lambda text: text.replace('  - "location"', '  - "scope"'), "UnsupportedArguments[0] is 'scope'"),
-            ("a command name longer than winget takes", installer_name,
-             lambda text: text.replace('PortableCommandAlias: "gjeje"', 'PortableCommandAlias: "%s"' % ("g" * 41)),
-             "PortableCommandAlias is '%s', longer than 40" % ("g" * 41)),
-            ("another command", installer_name,
-             lambda text: text.replace('PortableCommandAlias: "gjeje"', 'PortableCommandAlias: "guess"'),
-             "the .zip's entry is not the portable"),
-            ("a hash that is not the .zip's", installer_name, lambda text: text.replace(zip_digest, "0" * 64),
-             "InstallerSha256 is not the SHA-256 of gjeje-1.2.3-windows-x86_64.zip"),
-            ("a Copyright that is not LICENSE's", default_name,
-             lambda text: text.replace("Copyright (c) 2026 ", "Copyright (c) "), "Copyright is not LICENSE's"),
-            ("a tag twice", default_name, lambda text: text.replace('- "number"', '- "game"'), "Tags repeats an item"),
-            ("a PackageUrl that is not the forge's", default_name,
-             lambda text: text.replace('PackageUrl: "%s"' % FORGE, 'PackageUrl: "https://elsewhere.example/g"'),
-             "the default locale's PackageUrl is not %s" % FORGE),
-            ("a PackageName that is not the installer's ProductName", default_name,
-             lambda text: text.replace('PackageName: "gjeje"', 'PackageName: "Gjeje"'),
-             "PackageName is not gjeje-1.2.3-windows-x86_64.msi's ProductName"),
+            ("a required field left out", DEFAULT, lambda fields: fields.pop("License"),
+             "'License' is a required property"),
+            ("a hash that is not the file's", INSTALLER, entry(0, InstallerSha256="0" * 64),
+             msi_entry + ".InstallerSha256 is '%s', not '%s' (its file's SHA-256)" % ("0" * 64, digest)),
+            ("a hash of another form", INSTALLER, entry(0, InstallerSha256=digest[:60]), "does not match"),
+            ("another ProductCode", INSTALLER, entry(0, ProductCode=CODE.replace("0C2B", "0C2C")),
+             msi_entry + ".ProductCode is"),
+            ("an address that is no URL", INSTALLER, entry(0, InstallerUrl=release.replace("https", "ftp") + "msi"),
+             "the installers' addresses are not one forge's release v1.2.3"),
+            ("a scope winget does not know", INSTALLER, entry(0, Scope="everyone"), "'everyone' is not one of"),
+            ("a scope for the portable program", INSTALLER, entry(1, Scope="user"),
+             zip_entry + " has Scope, which the release does not give there"),
+            ("the .zip first", INSTALLER, lambda fields: fields["Installers"].reverse(),
+             msi_entry + ".InstallerType is 'zip', not 'wix'"),
+            ("the type that winget-create would not find", INSTALLER, entry(0, InstallerType="msi"),
+             "InstallerType is 'msi', not 'wix' (as winget-create finds it)"),
+            ("a version of another form", DEFAULT, lambda fields: fields.update(PackageVersion="1:2.3"),
+             "PackageVersion is '1:2.3', not '1.2.3' (the .msi's ProductVersion)"),
+            ("a line that is not YAML", DEFAULT, "Agreements: [game\n", "%s: not YAML" % DEFAULT),
+            ("a Publisher that is not the installer's Manufacturer", DEFAULT,
+             lambda fields: fields.update(Publisher="gjeje developers"), "(the .msi's Manufacturer)"),
+            ("an installer type winget does not know", INSTALLER, entry(0, InstallerType="advancedInstaller"),
+             "'advancedInstaller' is not one of"),
+            ("another UpgradeCode", INSTALLER,
+             lambda fields: fields["Installers"][0]["AppsAndFeaturesEntries"][0].update(UpgradeCode=CODE),
+             "AppsAndFeaturesEntries[0].UpgradeCode is"),
+            ("a field at the root that every installer inherits", INSTALLER,
+             lambda fields: fields.update(Scope="machine"), "%s: the manifest has Scope" % INSTALLER),
+            ("a day that is no date", INSTALLER, lambda fields: fields.update(ReleaseDate="16.12.2026"),
+             "'16.12.2026' is not a 'date'"),
+            ("a day that is not the release's", INSTALLER, lambda fields: fields.update(ReleaseDate="2001-01-01"),
+             "ReleaseDate is '2001-01-01', not '%s' (the release's day)" % day),
+            ("the installer's language left out", INSTALLER, lambda fields: fields.pop("InstallerLocale"),
+             "has no InstallerLocale"),
+            ("--location taken for the .msi", INSTALLER, lambda fields: fields["Installers"][0].pop(
+                "UnsupportedArguments"), msi_entry + " has no UnsupportedArguments"),
+            ("an argument winget does not know", INSTALLER, entry(0, UnsupportedArguments=["scope"]),
+             "'scope' is not one of"),
+            ("a command name longer than winget takes", INSTALLER, lambda fields: fields["Installers"][1][
+                "NestedInstallerFiles"][0].update(PortableCommandAlias="g" * 41), "'%s' is too long" % ("g" * 41)),
+            ("another command", INSTALLER, lambda fields: fields["Installers"][1]["NestedInstallerFiles"][0].update(
+                PortableCommandAlias="guess"), "PortableCommandAlias is 'guess', not 'gjeje'"),
+            ("no command for the portable program", INSTALLER, lambda fields: fields["Installers"][1].pop("Commands"),
+             zip_entry + " has no Commands"),
+            ("another folder for the .msi", INSTALLER, entry(0, InstallationMetadata={
+                "DefaultInstallLocation": "%LocalAppData%\\gjeje"}), "DefaultInstallLocation is"),
+            ("a hash that is not the .zip's", INSTALLER, entry(1, InstallerSha256="0" * 64),
+             zip_entry + ".InstallerSha256 is"),
+            ("a Copyright that is not LICENSE's", DEFAULT,
+             lambda fields: fields.update(Copyright="Copyright (c) the gjeje developers"), "(LICENSE's)"),
+            ("a tag twice", DEFAULT, lambda fields: fields["Tags"].append("game"), "has non-unique elements"),
+            ("a PackageUrl that is not the forge's", DEFAULT,
+             lambda fields: fields.update(PackageUrl="https://elsewhere.example/g"),
+             "PackageUrl is 'https://elsewhere.example/g', not '%s' (the forge's)" % FORGE),
+            ("a PackageName that is not the installer's ProductName", DEFAULT,
+             lambda fields: fields.update(PackageName="Gjeje"), "(the .msi's ProductName)"),
         ]
         for what, name, change, words in cases:
             status, said = winget(env, "check", broken(name, change), dist)
             check(status != 0 and words in said, "%s: not named (%r): status %d: %s" % (what, words, status, said))
-        print("the check names a field left out, a hash, a ProductCode, an address, a value, a line of winget's, "
-              "a field at the root, a day, a language, --location, a command, a copyright, a repeated tag, "
-              "and a Publisher or PackageName that is not the installer's")
+        print("the check names each fault of a field, an entry, a type, a scope, a command, an address, a day, a "
+              "language, a copyright, a repeated tag, a line that is not YAML, and a Publisher or PackageName that "
+              "is not the installer's")
 
         for address in ("https://github.com/Ana-Kola", "https://github.com/Ana-Kola/gjeje/", "file:///tmp/a/b"):
             status, said = winget(env, "write", dist, address, os.path.join(work, "refused"))
