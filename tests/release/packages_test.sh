@@ -325,7 +325,7 @@ fi
 forge=$(cd "$root" && python3 release/identity.py forge) || fail "the tree's forge's address is not known"
 /usr/bin/python3 "$root/release/winget.py" write "$dist" "$forge" "$work/winget" >/dev/null &&
   /usr/bin/python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
-grep -qF 'InstallerUrl: "'"$forge/releases/download/v$version/gjeje-$version"'-windows-x86_64.msi"' \
+grep -qxF "  InstallerUrl: $forge/releases/download/v$version/gjeje-$version-windows-x86_64.msi" \
   "$work/winget/manifests/g/GjejeDevelopers/Gjeje/$version/GjejeDevelopers.Gjeje.installer.yaml" ||
   fail "winget's installer manifest does not name the installer at its address"
 
