@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Every holder and licence that Debian's licensecheck finds in a source tree
 (the unpacked .orig, or the files git tracks), as debian/copyright must give
-them: each file covered by a Files stanza, each licence it names in that
+them: each file but a licence file covered by a Files stanza, each licence it names in that
 stanza's License, and each holder of a copyright notice in the file (a line
 "Copyright (c) ...", "Copyright © ..." or "Copyright YEAR ...") among that
 stanza's holders (a line of its Copyright, a remark in parentheses aside).
@@ -22,6 +22,10 @@ from debian.copyright import Copyright
 # The lockfile names the licence of each npm package it pins, as data: it
 # holds none of their code, which npm ci fetches.
 LICENCES_AS_DATA = {"package-lock.json"}
+# A licence file is the licence of the files beside it, whose stanza names
+# their holders; it is not listed itself (lintian's
+# license-file-listed-in-debian-copyright).
+LICENCE_FILES = re.compile(r"(.*/)?(LICEN[CS]E|COPYING)(\.\w+)?")
 NOTICE = re.compile(r"copyright\s*(\(c\)|©|\d{4})", re.IGNORECASE)
 YEARS = re.compile(r"\b\d{4}(\s*[-,]\s*\d{4})*\b")
 
@@ -44,6 +48,8 @@ def faults_of(copyright_path, top):
     faults = []
     for line in found.stdout.splitlines():
         path, licences, holders = line.split("\t")
+        if LICENCE_FILES.fullmatch(path):
+            continue
         stanza = copyright.find_files_paragraph(path)
         if stanza is None:
             faults.append(f"{path}: no Files stanza of {copyright_path} covers it")

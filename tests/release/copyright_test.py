@@ -29,8 +29,8 @@ PLANTED = [
     ("fuzz/helper.py", f"# {GPL}\n",
      "fuzz/helper.py (Files: *): licensecheck finds the licence GPL-2+"),
     ("release/winget-schemas-1.12.0/extra.json", f"{{\"description\": \"{NOTICE} (c) Contoso Ltd\"}}\n",
-     "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/LICENSE "
-     "release/winget-schemas-1.12.0/*.json): a notice names the holder Contoso Ltd"),
+     "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/*.json): "
+     "a notice names the holder Contoso Ltd"),
     ("docs-note.md", "The copyright file names every holder of every file.\n", None),
 ]
 

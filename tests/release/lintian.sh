@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# lintian --pedantic on DIST's source package and every .deb, as the
-# machine's lintian sees them: tags of any kind are shown, and any tag
-# fails, but for two that say only how old this lintian is:
+# lintian on DIST's source package and every .deb, as the machine's
+# lintian sees them, every tag shown: pedantic, informational and
+# experimental ones too (each override has its reason beside it, in
+# debian/). Any tag fails, but for two that say only how old this lintian
+# is:
 # - AppStream's validation of the listing, which a lintian that runs it
 #   (Debian 13's) reports only as failed: packages_test.sh checks its
 #   findings one by one;
@@ -23,8 +25,8 @@ if dpkg --compare-versions "$known" lt "$declared"; then
   suppress+=(newer-standards-version)
   echo "lintian knows policy $known, older than the package's $declared: newer-standards-version is not counted"
 fi
-tags=$(lintian --pedantic --info ${suppress[@]+--suppress-tags "$(IFS=,; echo "${suppress[*]}")"} \
+tags=$(lintian --pedantic --display-info --display-experimental -E --info ${suppress[@]+--suppress-tags "$(IFS=,; echo "${suppress[*]}")"} \
   "$dsc" "$dist"/gjeje_*.deb 2>/dev/null) || fail "lintian failed: $tags"
 [ -z "$tags" ] || fail "lintian prints tags:
 $tags"
-echo "lintian $(lintian --print-version) --pedantic: no tag on the source package and every .deb"
+echo "lintian $(lintian --print-version) --pedantic -E --display-experimental: no tag on the source package and every .deb"
