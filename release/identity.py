@@ -1,19 +1,23 @@
 #!/usr/bin/env python3
-"""The project's identity, where the Debian packaging carries it: the
-maintainer's name and address, and the forge's address
-(https://HOST/OWNER/REPO), with the address of its API that uscan reads
-the releases from (https://api.HOST/repos/OWNER/REPO).
+"""The project's identity, where the Debian packaging and the AppStream
+listing carry it: the maintainer's name and address, and the forge's
+address (https://HOST/OWNER/REPO), with the address of its API that uscan
+reads the releases from (https://api.HOST/repos/OWNER/REPO); and the
+listing's reverse-DNS id and its developer's, derived once from the forge's
+address (io.github.OWNER.REPO for GitHub) and kept from then on: an id is
+what every software centre knows the game by once a release publishes it.
 
     identity.py write FORGE MAINTAINER
         writes FORGE and MAINTAINER ("Name <address>") into every place of
-        PLACES, and nothing else; refuses an address that is not
+        PLACES, and the ids where the tree's are still a placeholder's, and
+        nothing else; refuses an address that is not
         https://HOST/OWNER/REPO, and a placeholder's
     identity.py forge | maintainer
         the one the tree holds, once every place agrees on it
     identity.py check [FORGE]
-        the release's check: a placeholder for the maintainer's address
-        stops it, and so, given FORGE, does a packaging that names another
-        forge than FORGE, or none, naming the file
+        the release's check: a placeholder for the maintainer's address or
+        the listing's id stops it, and so, given FORGE, does a packaging
+        that names another forge than FORGE, or none, naming the file
 
 Run from the top of the tree, or with the tree in GJEJE_TREE.
 """
@@ -38,10 +42,16 @@ PLACES = [
     ("debian/watch", r"^ +(https://\S+)/releases\?per_page=\d+ \\$", "{api}", "forge"),
     ("debian/watch", r"^ +(https://\S+)/releases/download/", "{forge}", "forge"),
     ("debian/changelog", r"^ -- (.+?)  \S", "{maintainer}", "maintainer"),
+    ("desktop/gjeje.metainfo.xml.in", r'^  <url type="homepage">(.+)</url>$', "{forge}", "forge"),
+    ("desktop/gjeje.metainfo.xml.in", r"^  <id>(.+)</id>$", "{app_id}", "id"),
+    ("desktop/gjeje.metainfo.xml.in", r'^  <developer id="(.+)">$', "{developer_id}", "id"),
 ]
 FIRST_ONLY = {"debian/changelog"}
 # The files that name the forge, which the release checks address by address.
-FORGE_FILES = ["debian/control", "debian/copyright", "debian/upstream/metadata", "debian/watch"]
+FORGE_FILES = ["debian/control", "debian/copyright", "debian/upstream/metadata", "debian/watch",
+               "desktop/gjeje.metainfo.xml.in"]
+# The reverse-DNS domain of a project on these forges is their pages'.
+PAGES = {"github.com": "io.github", "gitlab.com": "io.gitlab", "codeberg.org": "page.codeberg"}
 # The one address of those files that is not the forge's.
 OTHER_ADDRESSES = ("https://www.debian.org/doc/packaging-manuals/",)
 FORGE = re.compile(r"https://([A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)/([A-Za-z0-9_.-]+)/([A-Za-z0-9_.-]+)")
@@ -66,6 +76,22 @@ def placeholder(domain):
 def api_of(forge):
     host, path = forge[len("https://"):].split("/", 1)
     return "https://api.%s/repos/%s" % (host, path)
+
+
+def ids_of(forge):
+    """The listing's id and its developer's, as AppStream writes them: each
+    part in lower case, with _ for any other character, and before a digit."""
+    host, owner, repo = FORGE.fullmatch(forge).groups()
+    host = host.lower()
+    labels = (PAGES[host].split(".") if host in PAGES else host.split(".")[::-1]) + [owner, repo]
+    parts = [re.sub(r"^(?=\d)", "_", re.sub(r"\W", "_", label.lower())) for label in labels]
+    return ".".join(parts), ".".join(parts[:-1])
+
+
+def placeholder_id(app_id):
+    """Whether APP_ID is of a domain that no one owns."""
+    labels = app_id.split(".")
+    return placeholder(labels[0]) or placeholder(".".join(reversed(labels[:2])))
 
 
 def read(top, name):
@@ -132,18 +158,22 @@ def checked_maintainer(maintainer):
 def write(top, forge, maintainer):
     checked_forge(forge)
     checked_maintainer(maintainer)
-    values = {"forge": forge, "maintainer": maintainer, "api": api_of(forge)}
     # Every place is found before any file is written, so that a tree whose
     # places are not all there is left as it was. Within a file, the last
     # place first, so that the spans before it stay where they were.
     texts, places = located(top)
+    held = [texts[name][start:end] for name, (start, end), _, kind in places if kind == "id"]
+    ids = list(ids_of(forge)) if placeholder_id(held[0]) else held
+    values = {"forge": forge, "maintainer": maintainer, "api": api_of(forge), "app_id": ids[0],
+              "developer_id": ids[1]}
     for name, (start, end), template, _ in sorted(places, key=lambda place: (place[0], -place[1][0])):
         texts[name] = texts[name][:start] + template.format(**values) + texts[name][end:]
     for name, text in texts.items():
         with open(os.path.join(top, name), "w", encoding="utf-8") as out:
             out.write(text)
-    print("the identity written: the forge %s and the maintainer %s, in %s"
-          % (forge, maintainer, ", ".join(sorted(texts))))
+    print("the identity written: the forge %s and the maintainer %s, in %s; the AppStream id %s%s"
+          % (forge, maintainer, ", ".join(sorted(texts)), ids[0],
+             " (derived once, and kept)" if ids != held else ", kept as the tree had it"))
 
 
 def check(top, forge):
@@ -160,6 +190,12 @@ def check(top, forge):
         if placeholder(address.group(1).rpartition("@")[2]):
             fail("%s gives the maintainer's address as %s, a placeholder: write the maintainer's own there "
                  "(make identity) %s" % (name, address.group(1), HINT))
+    name, pattern = next((name, pattern) for name, pattern, template, _ in PLACES if template == "{app_id}")
+    start, end = spans(read(top, name), name, pattern)
+    app_id = read(top, name)[start:end]
+    if placeholder_id(app_id):
+        fail("desktop/gjeje.metainfo.xml.in gives the AppStream id %s, a placeholder's: make identity writes the "
+             "project's %s" % (app_id, HINT))
     if forge is None:
         return
     if not FORGE.fullmatch(forge):

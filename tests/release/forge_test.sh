@@ -30,14 +30,15 @@ mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
 cp "$top/release/forge.sh" "$top/release/identity.py" "$tree/release/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
 cp "$top/NEWS" "$tree/"
-(cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch "$tree/")
+(cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch \
+  desktop/gjeje.metainfo.xml.in "$tree/")
 # A maintainer's own identity in the copy, whatever the tree holds; the
 # refusals of placeholders and of other forges are planted below.
 forge=https://git.gjeje-loja.al/ana/gjeje
 (cd "$tree" && python3 release/identity.py write "$forge" "Ana Kola <ana@gjeje-loja.al>" >/dev/null) ||
   { echo "FAIL: the identity command wrote no identity into the copy"; exit 1; }
 identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
-forge_files="debian/control debian/copyright debian/upstream/metadata debian/watch"
+forge_files="debian/control debian/copyright debian/upstream/metadata debian/watch desktop/gjeje.metainfo.xml.in"
 # The forge's address moved from FROM to TO, both https://HOST/OWNER/REPO,
 # with its API's, https://api.HOST/repos/OWNER/REPO: a fault planted by
 # hand, where the identity command would refuse it.

@@ -19,7 +19,8 @@ fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
 }
-files="debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch"
+files="debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch
+desktop/gjeje.metainfo.xml.in"
 original=$work/original
 mkdir -p "$original"
 (cd "$top" && cp --parents $files "$original/")
@@ -55,6 +56,9 @@ debian/upstream/metadata|Bug-Submit: https://github.com/Ana-Kola/gjeje/issues/ne
 debian/upstream/metadata|Repository: https://github.com/Ana-Kola/gjeje.git
 debian/upstream/metadata|Repository-Browse: https://github.com/Ana-Kola/gjeje
 debian/watch|  https://api.github.com/repos/Ana-Kola/gjeje/releases?per_page=50 \
+desktop/gjeje.metainfo.xml.in|  <url type="homepage">https://github.com/Ana-Kola/gjeje</url>
+desktop/gjeje.metainfo.xml.in|  <id>io.github.ana_kola.gjeje</id>
+desktop/gjeje.metainfo.xml.in|  <developer id="io.github.ana_kola">
 EOF
 grep -q '^  https://github.com/Ana-Kola/gjeje/releases/download/v' "$tree/debian/watch" ||
   fail "debian/watch does not download from the forge's releases: $(cat "$tree/debian/watch")"
@@ -64,28 +68,37 @@ grep -q '^  https://github.com/Ana-Kola/gjeje/releases/download/v' "$tree/debian
 # No other line: the trailer of an earlier entry, the copyright's Format,
 # the watch's options stay as they were. (A place that already held its
 # value shows no change: the tree may hold any identity.)
-! changed | grep '^>' | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' ||
+! changed | grep '^>' | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' -e 'ana_kola' ||
   fail "write changed other lines than the places: $(changed)"
 identity forge
 [ "$status:$said" = "0:https://github.com/Ana-Kola/gjeje" ] || fail "forge read back as $status: $said"
 identity maintainer
 [ "$status:$said" = "0:Ana Kola <ana@gjeje-loja.al>" ] || fail "maintainer read back as $status: $said"
-echo "write: the forge and the maintainer in the twelve places that carry them, and no other line; read back"
+echo "write: the forge and the maintainer in the thirteen places that carry them, the AppStream ids derived" \
+  "from the forge, and no other line; read back"
 
-# Written again, with other values: the same twelve lines, as a first
-# writing of those values gives them.
+# Written again, with other values: the same thirteen lines, as a first
+# writing of those values gives them; and the ids as the first writing
+# derived them, which a release may have published.
 cp -r "$tree" "$work/first"
 identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
 [ "$status" = 0 ] || fail "write again: status $status: $said"
 again=$(cd "$work" && diff -r first tree | grep '^[<>]' || true)
-[ "$(grep -c '^<' <<<"$again")" = 12 ] && [ "$(grep -c '^>' <<<"$again")" = 12 ] &&
+[ "$(grep -c '^<' <<<"$again")" = 13 ] && [ "$(grep -c '^>' <<<"$again")" = 13 ] &&
   ! grep '^<' <<<"$again" | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' ||
-  fail "written again, other lines than the twelve places changed: $again"
+  fail "written again, other lines than the thirteen places changed: $again"
+grep -qxF '  <id>io.github.ana_kola.gjeje</id>' "$tree/desktop/gjeje.metainfo.xml.in" ||
+  fail "written again, the AppStream id changed: $(grep '<id>' "$tree/desktop/gjeje.metainfo.xml.in")"
 cp -r "$tree" "$work/again"
 fresh
 identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
-diff -r "$work/again" "$tree" >/dev/null || fail "written over another identity, the files differ from a first writing"
-echo "write again with other values: the same twelve lines, as a first writing gives them"
+diff -r -I '^  <id>' -I '^  <developer id=' "$work/again" "$tree" >/dev/null ||
+  fail "written over another identity, the files differ from a first writing"
+for line in '  <id>al.gjeje_loja.git.ekipi.loja</id>' '  <developer id="al.gjeje_loja.git.ekipi">'; do
+  grep -qxF "$line" "$tree/desktop/gjeje.metainfo.xml.in" || fail "a first writing for git.gjeje-loja.al has no $line"
+done
+echo "write again with other values: the same thirteen lines, as a first writing gives them; the AppStream ids" \
+  "kept as first derived"
 
 # Refusals: each in one line, the files as they were.
 while IFS='|' read -r case forge maintainer words; do
@@ -140,5 +153,12 @@ for given in https://github.com/ana-kola/gjeje-tjeter https://github.com/Ana-Kol
     fail "check $given: status $status: $said"
 done
 echo "check: the forge's address in other capitals taken; another owner or repository refused, naming both"
+# An id that is still the placeholder's would be published for good: the
+# release's check refuses it, naming it.
+sed -i 's|<id>io.github.ana_kola.gjeje</id>|<id>example.forge.gjeje.gjeje</id>|' "$tree/desktop/gjeje.metainfo.xml.in"
+identity check https://github.com/Ana-Kola/gjeje
+[ "$status" != 0 ] && grep -qF "gives the AppStream id example.forge.gjeje.gjeje, a placeholder's" <<<"$said" ||
+  fail "check of a placeholder's AppStream id: status $status: $said"
+echo "check: an AppStream id of a placeholder's refused"
 
 [ "$failures" = 0 ] || exit 1

@@ -2,13 +2,10 @@
 # lintian on DIST's source package and every .deb, as the machine's
 # lintian sees them, every tag shown: pedantic, informational and
 # experimental ones too (each override has its reason beside it, in
-# debian/). Any tag fails, but for two that say only how old this lintian
-# is:
-# - AppStream's validation of the listing, which a lintian that runs it
-#   (Debian 13's) reports only as failed: packages_test.sh checks its
-#   findings one by one;
-# - newer-standards-version, where this lintian's policy is older than
-#   the one the package declares (Debian's current), which it cannot know.
+# debian/), and Debian 13's validation of the AppStream listing. Any tag
+# fails, but for one that says only how old this lintian
+# is: newer-standards-version, where this lintian's policy is older than
+# the one the package declares (Debian's current), which it cannot know.
 #   bash tests/release/lintian.sh DIST
 set -euo pipefail
 dist=$1
@@ -16,8 +13,6 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 dsc=$(echo "$dist"/gjeje_*.dsc)
 [ -f "$dsc" ] || fail "no source package in $dist"
 suppress=()
-! lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1 ||
-  suppress+=(appstream-metadata-validation-failed)
 declared=$(sed -n 's/^Standards-Version: //p' "$dsc")
 known=$(sed -n 's/^ *"version" *: *"\([0-9.]*\)".*/\1/p' /usr/share/lintian/data/debian-policy/releases.json | head -n 1)
 [ -n "$declared" ] && [ -n "$known" ] || fail "no Standards-Version in $dsc, or no policy known to lintian"

@@ -106,6 +106,9 @@ glibc_built_into() {
   dpkg-query -W -f='${Built-Using}' "$1" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
 }
 
+# The listing's file is named after its id, which the identity writes.
+app_id=$(sed -n 's|^  <id>\([^<]*\)</id>$|\1|p' "$root/desktop/gjeje.metainfo.xml.in")
+[ -n "$app_id" ] || fail "desktop/gjeje.metainfo.xml.in has no id on a line of its own"
 expected_deb='./usr/games/gjeje
 ./usr/share/applications/gjeje.desktop
 ./usr/share/doc/gjeje/README.md.gz
@@ -116,7 +119,7 @@ expected_deb='./usr/games/gjeje
 ./usr/share/lintian/overrides/gjeje
 ./usr/share/man/man6/gjeje.6.gz
 ./usr/share/man/sq/man6/gjeje.6.gz
-./usr/share/metainfo/gjeje.metainfo.xml'
+./usr/share/metainfo/'$app_id'.metainfo.xml'
 hardening_options=$(hardening-check --help 2>&1 || true)
 for arch in amd64 arm64 armhf; do
   deb="$dist/gjeje_${debian_version}_$arch.deb"
@@ -167,22 +170,18 @@ share="$work/amd64/usr/share"
 report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
   [ -z "$report" ] || fail "desktop-file-validate: $report"
 echo "desktop-file-validate: nothing to say"
-# The findings kept wait for the project's own domain and address: an id
-# that is not reverse-DNS, and (from AppStream 1.0 on, which also asks for
-# the developer's id) no homepage. Any other fails; the first, which every
-# AppStream names, shows that the listing was read at all.
-kept='W: gjeje:4: cid-desktopapp-is-not-rdns gjeje
-W: gjeje:~: url-homepage-missing
-I: gjeje:10: developer-name-tag-deprecated
-I: gjeje:~: developer-info-missing'
+# Nothing to say, but where the validator is older than the listing's
+# <developer> (AppStream 1.0's, which asks for it): AppStream 0.16,
+# Debian 12's, takes it for a tag it does not know.
+kept=
+dpkg --compare-versions "$(appstreamcli --version | sed -n 's/^AppStream version: //p')" ge 1.0 ||
+  kept="I: $app_id:$(grep -n '<developer id=' "$root/desktop/gjeje.metainfo.xml.in" | cut -d: -f1): unknown-tag developer"
 report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$work/amd64" 2>&1 |
   sed -n 's/^ *\([EWIP]: \)/\1/p' || true)
-grep -qxF "${kept%%$'\n'*}" <<<"$report" &&
-  ! grep -vxF "$kept" <<<"$report" >/dev/null ||
-  fail "appstreamcli validate-tree --pedantic: $report"
-echo "appstreamcli validate-tree --pedantic: no error, and no finding but those of the domain and homepage"
+[ "$report" = "$kept" ] || fail "appstreamcli validate-tree --pedantic: $report"
+echo "appstreamcli validate-tree --pedantic: nothing to say${kept:+ but that it does not know <developer>}"
 grep -q "<release version=\"$version\" date=\"$day\"/>" \
-  "$share/metainfo/gjeje.metainfo.xml" ||
+  "$share/metainfo/$app_id.metainfo.xml" ||
   fail "the AppStream release is not NEWS's"
 grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||
   fail "the icon is not an SVG"
