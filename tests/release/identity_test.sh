@@ -155,9 +155,9 @@ done
 echo "check: the forge's address in other capitals taken; another owner or repository refused, naming both"
 # An id that is still the placeholder's would be published for good: the
 # release's check refuses it, naming it.
-sed -i 's|<id>io.github.ana_kola.gjeje</id>|<id>example.forge.gjeje.gjeje</id>|' "$tree/desktop/gjeje.metainfo.xml.in"
+sed -i 's|<id>io.github.ana_kola.gjeje</id>|<id>org.example.gjeje</id>|' "$tree/desktop/gjeje.metainfo.xml.in"
 identity check https://github.com/Ana-Kola/gjeje
-[ "$status" != 0 ] && grep -qF "gives the AppStream id example.forge.gjeje.gjeje, a placeholder's" <<<"$said" ||
+[ "$status" != 0 ] && grep -qF "gives the AppStream id org.example.gjeje, a placeholder's" <<<"$said" ||
   fail "check of a placeholder's AppStream id: status $status: $said"
 echo "check: an AppStream id of a placeholder's refused"
 
