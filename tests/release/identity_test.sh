@@ -24,6 +24,10 @@ desktop/gjeje.metainfo.xml.in"
 original=$work/original
 mkdir -p "$original"
 (cd "$top" && cp --parents $files "$original/")
+# The listing's ids as they are before a first identity, whatever the tree
+# holds: a placeholder's, which the first writing replaces.
+sed -i -e 's|^  <id>.*</id>$|  <id>org.example.gjeje</id>|' -e 's|^  <developer id=".*">$|  <developer id="org.example">|' \
+  "$original/desktop/gjeje.metainfo.xml.in"
 tree=$work/tree
 fresh() {
   rm -rf "$tree"
