@@ -76,13 +76,17 @@
   }
 
   // One game: a new start of the program, with nothing kept from the last.
-  // The new-game control stays until the first reply is sent, so that the
-  // focus goes from the one to the other and a screen reader hears of it:
-  // with the control gone first, the screen reader finds the field on its
-  // own, takes its focus for old news and keeps the next keys for itself
-  // (1 to 6 are its headings). The game's first lines are told after the
-  // field, as at every start. Until then the document passes every key on
-  // to the field.
+  // The reply field is focused once the game's screen has been drawn, and
+  // the new-game control stays until the first reply is sent, so that the
+  // focus goes from the one to the other and a screen reader hears of it.
+  // Focused in the frame that puts it back, Chromium tells of the field's
+  // caret before its focus; with the control gone before the screen reader
+  // has heard the focus move (Chromium sends it such news in batches), the
+  // screen reader finds the field on its own. Both ways it takes the
+  // field's focus for old news and keeps the next keys for itself (1 to 6
+  // are its headings). The game's first lines are told after the field, as
+  // at every start. Focusing also lays the page out, once then. Until then
+  // the document passes every key on to the field.
   function start() {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
@@ -215,21 +219,24 @@
       if (game !== current) {
         return;
       }
-      // Chromium tells a screen reader of a field's caret before its focus.
-      // Orca takes a caret that it finds on a field for where it already is,
-      // and then the field's focus for old news: it says nothing, stays in
-      // browse mode and keeps the next keys for itself. So the page's
-      // selection goes first, wherever the last game's field or the screen
-      // reader's reading left it (beside the field, it would move onto it),
-      // and the field joins the page and takes the focus at once, in one
-      // piece of news: the screen reader, still busy with the field's
-      // arrival as the caret and the focus come, takes the focus first.
+      // The page's selection goes first, wherever the last game's field or
+      // the screen reader's reading left it: beside the field, Chromium
+      // would tell the screen reader of the caret's move onto the field
+      // before its focus, and Orca takes a focus where its caret already is
+      // for old news, keeping the next keys for itself.
       document.getSelection()?.removeAllRanges();
       console_.append(reply);
-      if (!current.over) {
-        reply.focus();
-      }
-      untold = setTimeout(tellFirst, TELLING);
+      requestAnimationFrame(() =>
+        setTimeout(() => {
+          if (game !== current) {
+            return;
+          }
+          if (!current.over) {
+            reply.focus();
+          }
+          untold = setTimeout(tellFirst, TELLING);
+        }),
+      );
     });
   }
 
