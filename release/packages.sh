@@ -11,7 +11,8 @@
 #   gjeje_V-R_amd64.deb, _arm64.deb, _armhf.deb
 #                                  built from that source package, as
 #                                  Debian's builders do; arm64 and armhf
-#                                  cross-built
+#                                  cross-built, armhf with the profile
+#                                  pkg.gjeje.armv6: the ARMv6 program
 #   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz,
 #   gjeje-V-linux-armv6l.tar.gz    static programs, for any Linux; armv6l
 #                                  (built on armel) for every 32-bit ARM
@@ -162,7 +163,7 @@ build_deb() {
 }
 build_deb amd64
 build_deb arm64 -aarm64 -Pcross,nocheck
-build_deb armhf -aarmhf -Pcross,nocheck
+build_deb armhf -aarmhf -Pcross,nocheck,pkg.gjeje.armv6
 
 # The Windows files, signed: from the very files the unsigned ones are packed
 # from, with only the signatures added.
