@@ -13,7 +13,7 @@ CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
-	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild \
+	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
 	piuparts fuzz bench bench-suite format format-check tidy clean
 
 ## help: lists the goals, one line each
@@ -220,6 +220,12 @@ debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
+## debian-armhf: after make packages, the .dsc built natively in a clean Debian 12 armhf root under qemu, its unit tests run (root)
+debian-armhf:
+	$(call need)
+	$(if $(wildcard dist/SHA256SUMS),,$(error make debian-armhf: no release in dist/: run make packages first))
+	bash tests/release/armhf_native.sh dist
+
 ## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line, autopkgtest and lintian in chroots (root); DEBIAN
 DEBIAN ?=
 piuparts:
@@ -281,6 +287,7 @@ $(call ci_step,dist,dist distcheck,setup)
 $(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup web windows dist)
 $(call ci_step,signing,test-signing,setup packages)
 $(call ci_step,debian-rebuild,debian-rebuild,setup packages)
+$(call ci_step,debian-armhf,debian-armhf,setup packages)
 $(call ci_step,check-packages,check-packages,setup packages)
 $(call ci_step,piuparts,piuparts,setup packages)
 $(call ci_step,piuparts-13,piuparts DEBIAN=13,setup packages)

@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# DIST's source package built as Debian's armhf build daemons build it:
+# natively, in a clean Debian 12 armhf root that mmdebstrap makes from the
+# machine's package sources (--variant=buildd, the Build-Depends alone
+# added by `apt-get build-dep`), run by qemu-user-static's emulation of
+# ARM; `dpkg-buildpackage -b` runs the unit tests there, as every build
+# does. Its program must be dynamic, PIE, ARMv7 with hard-float calls,
+# clean under hardening-check, and its package without Built-Using: the
+# static ARMv6 program is the profile pkg.gjeje.armv6's, which the
+# release's own armhf .deb is built with.
+#
+# binfmt_misc is mounted, and qemu-user-static's qemu-arm registered with
+# it (its F flag: the root needs no copy of qemu), where the machine has
+# neither; what this did is undone afterwards, also on failure. The root
+# lives in a temporary folder under SCRATCH, removed afterwards too.
+#   bash tests/release/armhf_native.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
+set -euo pipefail
+dist=$(realpath "$1")
+. "$(dirname "$0")/../../tools/scratch.sh"
+. "$(dirname "$0")/../../tools/debian.sh"
+debian_pick 12
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+[ "$(id -u)" = 0 ] || fail "needs root, for the root and binfmt_misc"
+dsc=$(echo "$dist"/gjeje_*.dsc)
+[ -f "$dsc" ] || fail "no source package in $dist"
+version=$(sed -n 's/^Version: //p' "$dsc")
+deb="gjeje_${version}_armhf.deb"
+mapfile -t sources < <(debian_sources)
+[ ${#sources[@]} -gt 0 ] || fail "no $debian_release in this machine's package sources"
+
+binfmt=/proc/sys/fs/binfmt_misc
+mounted=no
+registered=no
+undo() {
+  [ $registered = no ] || echo -1 >"$binfmt/qemu-arm" || echo "FAIL: qemu-arm is still registered" >&2
+  [ $mounted = no ] || umount "$binfmt" || echo "FAIL: $binfmt is still mounted" >&2
+}
+trap undo EXIT
+if [ ! -e "$binfmt/register" ]; then
+  mount -t binfmt_misc binfmt_misc "$binfmt" || fail "cannot mount binfmt_misc on $binfmt"
+  mounted=yes
+fi
+if [ ! -e "$binfmt/qemu-arm" ]; then
+  tr -d '\n' </usr/lib/binfmt.d/qemu-arm.conf >"$binfmt/register" || fail "cannot register qemu-arm with binfmt_misc"
+  registered=yes
+fi
+grep -qx enabled "$binfmt/qemu-arm" || fail "qemu-arm is registered with binfmt_misc but not enabled"
+
+scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/armhf-native"
+mkdir -p "$scratch/out"
+# The build inside: a clean environment, as a build daemon's.
+build='set -e
+cd /build
+dpkg-source -x gjeje_'"$version"'.dsc gjeje
+apt-get build-dep -y --no-install-recommends ./gjeje
+cd gjeje
+dpkg-buildpackage -b --no-sign 2>&1 | tee ../build.log'
+TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=armhf \
+  --customize-hook='mkdir "$1/build"' \
+  --customize-hook="copy-in $dsc ${dsc%.dsc}.debian.tar.xz $dist/gjeje_${version%-*}.orig.tar.gz /build" \
+  --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+    DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
+  --customize-hook="copy-out /build/$deb /build/build.log $scratch/out" \
+  $debian_release /dev/null "${sources[@]}" >"$scratch/mmdebstrap.log" 2>&1 ||
+  { tail -n 40 "$scratch/mmdebstrap.log"; fail "the native armhf build failed"; }
+
+# The unit tests ran, and passed, in the build.
+grep -q '100% tests passed' "$scratch/out/build.log" || fail "the native build ran no unit tests: $scratch/out/build.log"
+echo "built natively in a clean Debian $debian_version armhf root, its unit tests passed: $(grep -m1 'tests passed' "$scratch/out/build.log")"
+
+dpkg-deb -x "$scratch/out/$deb" "$scratch/unpacked"
+program="$scratch/unpacked/usr/games/gjeje"
+[ -z "$(dpkg-deb -f "$scratch/out/$deb" Built-Using)" ] || fail "the native armhf package names Built-Using"
+header=$(readelf -h -l -A "$program")
+grep -q 'Type: *DYN' <<<"$header" || fail "the native armhf program is not PIE"
+grep -q 'INTERP' <<<"$header" || fail "the native armhf program is not dynamic"
+grep -q 'Tag_CPU_arch: v7' <<<"$header" || fail "the native armhf program is not ARMv7: $(grep Tag_CPU_arch <<<"$header")"
+grep -q 'Tag_ABI_VFP_args: VFP registers' <<<"$header" || fail "the native armhf program does not pass floats in VFP registers"
+# hardening-check disassembles with the objdump on PATH: ARM's. A stack
+# protector and control-flow protection read "not found" where no function
+# needs a canary and on any processor but x86; branch protection is
+# AArch64's.
+mkdir "$scratch/tools"
+ln -s "$(command -v arm-linux-gnueabihf-objdump)" "$scratch/tools/objdump"
+skips=(--nostackprotector --nocfprotection)
+! hardening-check --help 2>&1 | grep -q -e --nobranchprotection || skips+=(--nobranchprotection)
+PATH="$scratch/tools:$PATH" hardening-check "${skips[@]}" "$program" || fail "hardening-check on the native armhf program"
+echo "the native armhf program: dynamic, PIE, ARMv7 hard-float, hardened; no Built-Using"
