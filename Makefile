@@ -220,11 +220,10 @@ debian-rebuild:
 	$(call need)
 	bash tests/release/debian_rebuild.sh dist
 
-## debian-armhf: after make packages, the .dsc built natively in a clean Debian 12 armhf root under qemu, its unit tests run (root)
+## debian-armhf: the source package built natively in a clean Debian 12 armhf root under qemu, its unit tests run (root)
 debian-armhf:
 	$(call need)
-	$(if $(wildcard dist/SHA256SUMS),,$(error make debian-armhf: no release in dist/: run make packages first))
-	bash tests/release/armhf_native.sh dist
+	bash tests/release/armhf_native.sh
 
 ## piuparts: after make packages, the amd64 .deb installed and purged; the README's apt line, autopkgtest and lintian in chroots (root); DEBIAN
 DEBIAN ?=
@@ -277,6 +276,9 @@ CI_STEPS :=
 $(call ci_step,setup,setup)
 # Two releases from two clones; the longest step, so first.
 $(call ci_step,reproducible,reproducible,setup)
+# The source package built natively under armhf's emulation: of the tree,
+# and so with no step before it.
+$(call ci_step,debian-armhf,debian-armhf,setup)
 # A maintainer's first day, up to make test on the maintainer's identity.
 $(call ci_step,first-day,first-day LAST_STEP=2,setup)
 # The release builds in build-windows/, build-web/ and dist/: after the
@@ -287,7 +289,6 @@ $(call ci_step,dist,dist distcheck,setup)
 $(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup web windows dist)
 $(call ci_step,signing,test-signing,setup packages)
 $(call ci_step,debian-rebuild,debian-rebuild,setup packages)
-$(call ci_step,debian-armhf,debian-armhf,setup packages)
 $(call ci_step,check-packages,check-packages,setup packages)
 $(call ci_step,piuparts,piuparts,setup packages)
 $(call ci_step,piuparts-13,piuparts DEBIAN=13,setup packages)

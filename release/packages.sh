@@ -35,19 +35,22 @@
 # the .debs take debian/changelog's top entry's, as dpkg-buildpackage does
 # on a builder of Debian's: the same commit gives the same bytes on every
 # route.
-#   release/packages.sh [--check | --source] DIST
+#   release/packages.sh [--check | --source | --source-package] DIST
 # With --check, only what is checked before anything is built: DIST, the
 # signing settings, and whether the tree is a commit (`make packages` runs
 # it first). With --source, the source tarball alone, unsigned, in a DIST
-# made anew (`make dist`).
+# made anew (`make dist`); with --source-package, the Debian source package
+# alone, unsigned (`make debian-armhf`), made in a folder of its own.
 set -eu
 mode=release
 case ${1:-} in
 --check) mode=check && shift ;;
 --source) mode=source && shift ;;
+--source-package) mode=source-package && shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build-deb"
+[ $mode != source-package ] || work="$root/build-source-package"
 
 fail() {
   echo "FAIL: $*" >&2
@@ -83,7 +86,10 @@ fi
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
 signing="  "
-[ $mode = source ] || signing=" $(python3 release/sign.py check) "
+case $mode in
+source | source-package) ;;
+*) signing=" $(python3 release/sign.py check) " ;;
+esac
 # The source tarball is every tracked file as the work tree holds it: so
 # the tree must be the top of a clone that git can read, a signed one a
 # commit, and an unsigned one says when it is not.
@@ -132,11 +138,13 @@ if [ $mode = source ]; then
 fi
 
 # Packed anew, so that nothing from an earlier release lingers.
-rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
-  build-web/gjeje-*.zip
-for preset in portable portable-arm64 portable-armel windows web; do
-  logged "build-$preset/archive.log" cmake --build --preset "$preset" --target archive
-done
+if [ $mode = release ]; then
+  rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
+    build-web/gjeje-*.zip
+  for preset in portable portable-arm64 portable-armel windows web; do
+    logged "build-$preset/archive.log" cmake --build --preset "$preset" --target archive
+  done
+fi
 
 rm -rf --one-file-system "$work"
 mkdir -p "$work"
@@ -152,6 +160,15 @@ tar -xzf "$source_tarball" -C "$work"
 git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version"
 chmod -R u+rw,go=u,go-w "$work/gjeje-$version/debian"
 logged "$work/dpkg-source.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
+if [ $mode = source-package ]; then
+  rm -rf --one-file-system "$dist"
+  mkdir -p "$dist"
+  cp "$work/gjeje_$version.orig.tar.gz" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$debian_version.debian.tar.xz" \
+    "$dist/"
+  rm -rf --one-file-system "$work"
+  echo "the Debian source package: $dist/gjeje_$debian_version.dsc"
+  exit 0
+fi
 
 # Each .deb from the source package, in a folder of its own.
 build_deb() {

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# DIST's source package built as Debian's armhf build daemons build it:
+# The tree's source package, as `make packages` makes it (release/packages.sh
+# --source-package), built as Debian's armhf build daemons build it:
 # natively, in a clean Debian 12 armhf root that mmdebstrap makes from the
 # machine's package sources (--variant=buildd, the Build-Depends alone
 # added by `apt-get build-dep`), run by qemu-user-static's emulation of
@@ -13,9 +14,9 @@
 # it (its F flag: the root needs no copy of qemu), where the machine has
 # neither; what this did is undone afterwards, also on failure. The root
 # lives in a temporary folder under SCRATCH, removed afterwards too.
-#   bash tests/release/armhf_native.sh DIST [SCRATCH]   (SCRATCH: build-chroot/)
+#   bash tests/release/armhf_native.sh [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
-dist=$(realpath "$1")
+top=$(realpath "$(dirname "$0")/../..")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_pick 12
@@ -24,10 +25,6 @@ fail() {
   exit 1
 }
 [ "$(id -u)" = 0 ] || fail "needs root, for the root and binfmt_misc"
-dsc=$(echo "$dist"/gjeje_*.dsc)
-[ -f "$dsc" ] || fail "no source package in $dist"
-version=$(sed -n 's/^Version: //p' "$dsc")
-deb="gjeje_${version}_armhf.deb"
 mapfile -t sources < <(debian_sources)
 [ ${#sources[@]} -gt 0 ] || fail "no $debian_release in this machine's package sources"
 
@@ -49,8 +46,14 @@ if [ ! -e "$binfmt/qemu-arm" ]; then
 fi
 grep -qx enabled "$binfmt/qemu-arm" || fail "qemu-arm is registered with binfmt_misc but not enabled"
 
-scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/armhf-native"
+scratch_folder "$(realpath -m "${1:-$top/build-chroot}")/armhf-native"
 mkdir -p "$scratch/out"
+dist=$scratch/source
+sh "$top/release/packages.sh" --source-package "$dist" >"$scratch/source.log" 2>&1 ||
+  { cat "$scratch/source.log"; fail "the source package could not be made"; }
+dsc=$(echo "$dist"/gjeje_*.dsc)
+version=$(sed -n 's/^Version: //p' "$dsc")
+deb="gjeje_${version}_armhf.deb"
 # The build inside: a clean environment, as a build daemon's.
 build='set -e
 cd /build
