@@ -191,11 +191,11 @@ def check(top, forge):
             fail("%s gives the maintainer's address as %s, a placeholder: write the maintainer's own there "
                  "(make identity) %s" % (name, address.group(1), HINT))
     name, pattern = next((name, pattern) for name, pattern, template, _ in PLACES if template == "{app_id}")
-    start, end = spans(read(top, name), name, pattern)
-    app_id = read(top, name)[start:end]
-    if placeholder_id(app_id):
-        fail("desktop/gjeje.metainfo.xml.in gives the AppStream id %s, a placeholder's: make identity writes the "
-             "project's %s" % (app_id, HINT))
+    text = read(top, name)
+    start, end = spans(text, name, pattern)
+    if placeholder_id(text[start:end]):
+        fail("%s gives the AppStream id %s, a placeholder's: make identity writes the project's %s"
+             % (name, text[start:end], HINT))
     if forge is None:
         return
     if not FORGE.fullmatch(forge):
