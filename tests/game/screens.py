@@ -99,12 +99,15 @@ class Terminal:
 
 
 class Display:
-    """A virtual X display of its own: Xvfb picks a free display number."""
+    """A virtual X display of its own: Xvfb picks a free display number.
+    It never resets: an X server resets when its last client leaves, and
+    under load refuses whoever connects meanwhile, as a terminal started
+    right after the wait's last xdotool would be."""
     def __init__(self):
         read_end, write_end = os.pipe()
         self.log = tempfile.TemporaryFile()
         self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-screen", "0",
+            ["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp", "-noreset", "-screen", "0",
              "1024x768x24"], pass_fds=(write_end,), stdout=self.log, stderr=self.log)
         os.close(write_end)
         # Stopped on every way out of here, a wait that times out included.

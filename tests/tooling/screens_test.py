@@ -1,6 +1,8 @@
 """The helpers that start a server stop it on every way out: a display whose
 first answer never comes, and a terminal whose server does not answer,
-leave no Xvfb and no tmux server behind.
+leave no Xvfb and no tmux server behind. A display is not reset between
+its clients (a reset refuses a client that connects meanwhile): the
+pointer stays where the last client left it, not the screen's centre.
     python3 tests/tooling/screens_test.py
 """
 import os
@@ -27,8 +29,23 @@ def alive(pid):
         return stat.read().split(")")[-1].split()[0] != "Z"
 
 
+def display_kept():
+    """What is wrong with a display's state after its only client has left."""
+    display = screens.Display()
+    try:
+        display.xdotool("mousemove", "7", "9")
+        # A reset puts the pointer back in the middle of the screen.
+        where = display.xdotool("getmouselocation")[:2]
+        if where != ["x:7", "y:9"]:
+            return ["the display was reset when its last client left: the pointer at %s, not 7 9"
+                    % " ".join(where)]
+        return []
+    finally:
+        display.stop()
+
+
 def main():
-    failures = []
+    failures = display_kept()
     started = []
     real_popen = screens.subprocess.Popen
 
@@ -68,7 +85,8 @@ def main():
     for failure in failures:
         print("FAIL: %s" % failure)
     if not failures:
-        print("a display and a terminal that fail to start leave nothing running")
+        print("a display keeps its state between clients; a display and a terminal that fail"
+              " to start leave nothing running")
     return 1 if failures else 0
 
 
