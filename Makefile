@@ -422,6 +422,7 @@ clean:
 	bash -c '. tools/scratch.sh && scratch_clean "$$@"' - build build-* dist
 
 # The goals that have tools of their own; `make ci` runs its steps' goals,
-# and `make setup GOALS=ci` takes all of theirs.
-GOALS_WITH_TOOLS := $(shell . tools/table.sh && table_goals tools/goals)
+# and `make setup GOALS=ci` takes all of theirs. Read by `make tools`
+# alone, so only then.
+GOALS_WITH_TOOLS = $(shell . tools/table.sh && table_goals tools/goals)
 CI_GOALS = $(filter $(GOALS_WITH_TOOLS),$(sort $(foreach step,$(CI_STEPS),$(filter-out %=%,$(ci_command_$(step))))))
