@@ -30,8 +30,9 @@ done
 # Each goal of the goals' table is one of the Makefile's, which a line that
 # outlived its goal would not be.
 . "$top/tools/table.sh"
+goal_lines=$(tr ' ' '\n' <<<"$goals")
 for goal in $(table_goals "$top/tools/goals"); do
-  grep -qxF "$goal" <<<"$(tr ' ' '\n' <<<"$goals")" || fail "tools/goals gives tools to $goal, which is no goal"
+  grep -qxF "$goal" <<<"$goal_lines" || fail "tools/goals gives tools to $goal, which is no goal"
 done
 echo "every goal's tools are a line of tools/goals, each name with its package in tools/apt-packages"
 
