@@ -70,6 +70,7 @@ def msiinfo(*args):
     return done.stdout
 
 
+@functools.cache
 def msi_properties(msi):
     """The .msi's Property table, after msiinfo's three lines of its columns."""
     rows = msiinfo("export", msi, "Property").splitlines()[3:]
@@ -239,10 +240,15 @@ REASONS = {"Publisher": "the .msi's Manufacturer", "PackageName": "the .msi's Pr
 def differences(where, wanted, found):
     """Where FOUND is not WANTED, field by field, WHERE the path to them."""
     if isinstance(wanted, dict) and isinstance(found, dict):
-        return [fault for key in [*wanted, *(key for key in found if key not in wanted)] for fault in (
-            ["%s has no %s" % (where or "the manifest", key)] if key not in found else
-            ["%s has %s, which the release does not give there" % (where or "the manifest", key)]
-            if key not in wanted else differences(where + "." * bool(where) + key, wanted[key], found[key]))]
+        faults = []
+        for key in [*wanted, *(key for key in found if key not in wanted)]:
+            if key not in found:
+                faults.append("%s has no %s" % (where or "the manifest", key))
+            elif key not in wanted:
+                faults.append("%s has %s, which the release does not give there" % (where or "the manifest", key))
+            else:
+                faults += differences(where + "." * bool(where) + key, wanted[key], found[key])
+        return faults
     if isinstance(wanted, list) and isinstance(found, list) and len(wanted) == len(found) and all(
             isinstance(item, dict) for item in wanted):
         return [fault for at, (one_wanted, one_found) in enumerate(zip(wanted, found))
@@ -277,10 +283,13 @@ def check(root, dist):
         faults.append("the installers' addresses are not one forge's release v%s of the project" % version)
     else:
         wanted = manifests(dist, forges.pop())[1]
-        faults += [fault for name in sorted(set(wanted) | set(found)) for fault in (
-            ["%s holds no %s" % (folder, name)] if name not in found else
-            ["%s: none of the release's manifests is named so" % name] if name not in wanted else
-            ["%s: %s" % (name, fault) for fault in differences("", wanted[name][1], found[name])])]
+        for name in sorted(set(wanted) | set(found)):
+            if name not in found:
+                faults.append("%s holds no %s" % (folder, name))
+            elif name not in wanted:
+                faults.append("%s: none of the release's manifests is named so" % name)
+            else:
+                faults += ["%s: %s" % (name, fault) for fault in differences("", wanted[name][1], found[name])]
     print("\n".join("FAIL: " + fault for fault in faults) if faults else "winget's manifests in %s follow winget's %s "
           "schemas and name %s and %s" % (folder, SCHEMA, os.path.basename(msi), os.path.basename(archive)))
     return 1 if faults else 0
