@@ -35,6 +35,11 @@ def check(condition, message):
         print("FAIL: " + message)
 
 
+def manifests_in(root):
+    """Where write puts release 1.2.3's manifests, under ROOT."""
+    return os.path.join(root, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3")
+
+
 def winget(env, *args):
     done = subprocess.run([sys.executable, WINGET, *args], capture_output=True, text=True, env=env)
     return done.returncode, done.stdout + done.stderr
@@ -74,7 +79,7 @@ def main():
 
         status, said = winget(env, "write", dist, FORGE)
         check(status == 0, "write: status %d: %s" % (status, said))
-        folder = os.path.join(dist, "winget", "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3")
+        folder = manifests_in(os.path.join(dist, "winget"))
         names = sorted(os.listdir(folder)) if os.path.isdir(folder) else []
         check(names == [INSTALLER, DEFAULT, "GjejeDevelopers.Gjeje.locale.sq-AL.yaml", "GjejeDevelopers.Gjeje.yaml"],
               "write made %s" % names)
@@ -128,8 +133,7 @@ def main():
             made = os.path.join(work, "type")
             shutil.rmtree(made, ignore_errors=True)
             status, said = winget(dict(env, **marks), "write", dist, FORGE, made)
-            with open(os.path.join(made, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3", INSTALLER),
-                      encoding="utf-8") as manifest:
+            with open(os.path.join(manifests_in(made), INSTALLER), encoding="utf-8") as manifest:
                 kind = yaml.safe_load(manifest)["Installers"][0]["InstallerType"]
             check(status == 0 and kind == expected, "an installer with %s is of the type %s: %s" % (marks, kind, said))
         print("the .msi's type is wix where winget-create finds WiX named, msi otherwise")
@@ -140,7 +144,7 @@ def main():
             copy = os.path.join(work, "broken")
             shutil.rmtree(copy, ignore_errors=True)
             shutil.copytree(os.path.join(dist, "winget"), copy)
-            path = os.path.join(copy, "manifests", "g", "GjejeDevelopers", "Gjeje", "1.2.3", name)
+            path = os.path.join(manifests_in(copy), name)
             with open(path, encoding="utf-8") as manifest:
                 text = manifest.read()
             if isinstance(change, str):
