@@ -37,6 +37,18 @@ const OWN = [RULES.slice(0, 20), SAID_PROMPT, SAID_BIGGER, SAID_SMALLER, SAID_WI
 function ownWords(said) {
   return said.filter((utterance) => OWN.some((text) => utterance.includes(text)));
 }
+// Whether SAID tells a game's start once: the field, its rules right after
+// it, focus mode and the prompt, each once; and OWN utterances in all that
+// hold the game's own words (the rules, the prompt, and what follows them).
+function toldStart(said, own) {
+  return (
+    heardOf(said, FIELD, true) === 1 &&
+    said[said.indexOf(FIELD) + 1] === RULES &&
+    heardOf(said, "Focus mode", true) === 1 &&
+    heardOf(said, SAID_PROMPT, true) === 1 &&
+    ownWords(said).length === own
+  );
+}
 
 // Orca refuses to start beside any other process of this user named orca:
 // a blind contributor's own screen reader, a second suite's, or the last
@@ -284,13 +296,8 @@ async function byEar(name, way) {
         await orca.hear(SAID_PROMPT, "the first prompt");
         await orca.hear("Focus mode", "Orca's focus mode");
         const load = orca.since();
-        const field = load.indexOf(FIELD);
         check(
-          heardOf(load, FIELD, true) === 1 &&
-            load[field + 1] === RULES &&
-            heardOf(load, "Focus mode", true) === 1 &&
-            ownWords(load).length === 2 &&
-            heardOf(load, SAID_PROMPT, true) === 1,
+          toldStart(load, 2),
           `on load Orca said ${JSON.stringify(load)}: not the field, its rules, focus mode and the prompt, each once`,
         );
 
@@ -346,14 +353,7 @@ async function byEar(name, way) {
         check(announced, `Orca did not announce the new game's field: ${JSON.stringify(heard)}`);
         // The new game's start, each once as on load: the field, its rules,
         // focus mode, the prompt; then the answer.
-        check(
-          heardOf(heard, FIELD, true) === 1 &&
-            heard[heard.indexOf(FIELD) + 1] === RULES &&
-            heardOf(heard, "Focus mode", true) === 1 &&
-            heardOf(heard, SAID_PROMPT, true) === 1 &&
-            ownWords(heard).length === 3,
-          `the new game's start was heard as ${JSON.stringify(heard)}`,
-        );
+        check(toldStart(heard, 3), `the new game's start was heard as ${JSON.stringify(heard)}`);
         // A browser offers to translate a page in a language not its own,
         // which would rewrite the game's texts: the page declines it, and no
         // offer is heard.

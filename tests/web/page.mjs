@@ -145,8 +145,9 @@ const settle = () => new Promise((done) => setTimeout(done, 300));
 
 // After an ending nothing takes what a player types, by keys or by a paste:
 // the screen stays as the ending left it, no field holds the text, no game
-// starts. The reply field keeps the focus, where a screen reader has it. Each check is of something that must not happen, so it is made
-// once the page has had time to do it.
+// starts. The reply field keeps the focus, where a screen reader has it.
+// Each check is of something that must not happen, so it is made once the
+// page has had time to do it.
 async function checkEndingHolds(page, expected, ending) {
   await page.keyboard.type("42");
   await page.keyboard.sendCharacter("17"); // text arriving as a paste does, with no key
