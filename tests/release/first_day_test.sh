@@ -72,7 +72,7 @@ stage 2 "make test, on the maintainer's identity" make --no-print-directory test
 stage 3 "make ci's release checks, which name the forge" make --no-print-directory ci \
   STEPS="dist packages check-packages debian-rebuild"
 winget=$(find "$clone/dist/winget" -name '*.installer.yaml')
-grep -qF "InstallerUrl: \"$forge/releases/download/v" "$winget" ||
+grep -qF "  InstallerUrl: $forge/releases/download/v" "$winget" ||
   fail "the release's winget manifest does not name $forge: $(cat "$winget")"
 [ "$last" -gt 3 ] || exit 0
 
@@ -94,8 +94,8 @@ installer=$(find "$release/winget" -name '*.installer.yaml')
 for package in "$release"/gjeje-"$version"-windows-x86_64.{msi,zip}; do
   name=$(basename "$package")
   sum=$(sha256sum "$package" | cut -d' ' -f1)
-  grep -qF "InstallerUrl: \"$forge/releases/download/v$version/$name\"" "$installer" &&
-    grep -qix "  InstallerSha256: \"\?$sum\"\?" "$installer" ||
+  grep -qxF "  InstallerUrl: $forge/releases/download/v$version/$name" "$installer" &&
+    grep -qix "  InstallerSha256: $sum" "$installer" ||
     fail "winget's installer manifest does not give $name at $forge with its SHA-256 $sum: $(cat "$installer")"
 done
 # Every file of the published release is attested, by its SHA-256.
