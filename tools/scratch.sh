@@ -36,15 +36,24 @@ scratch_refuse() {
   esac
 }
 
-# The mount points at or below FOLDER, deepest first.
+# The mount points at or below FOLDER, deepest first, each ended by a NUL.
+# They are read from the kernel's own table, undoing its \ooo escapes of a
+# space, a tab, a line end and a backslash: a path of any characters is
+# matched as it is, where findmnt's own escapes would hide it.
 scratch_mounts() {
-  findmnt -rn -o TARGET | awk -v top="$1" 'substr($0, 1, length(top) + 1) == top "/" || $0 == top' | sort -r
+  local id parent device root point rest
+  while read -r id parent device root point rest; do
+    printf -v point '%b' "$point"
+    if [ "$point" = "$1" ] || [ "${point#"$1"/}" != "$point" ]; then
+      printf '%s\0' "$point"
+    fi
+  done </proc/self/mountinfo | sort -rz
 }
 
 # PATH's mounts unmounted, deepest first, then PATH removed without
 # crossing into a mount.
 scratch_delete() {
-  scratch_mounts "$(realpath -m "$1")" | xargs -r -n 1 umount -l
+  scratch_mounts "$(realpath -m "$1")" | xargs -0 -r -n 1 umount -l
   chmod -R u+w "$1" 2>/dev/null || true
   rm -rf --one-file-system "$1"
 }
@@ -79,8 +88,7 @@ scratch_clean() {
   for path; do
     [ -e "$path" ] || continue
     top=$(realpath "$path")
-    while read -r mount; do
-      [ -n "$mount" ] || continue
+    while IFS= read -r -d '' mount; do
       # A check's own mount lies in a folder below PATH that carries the mark.
       marked=$(dirname "$mount")
       while [ ! -f "$marked/$scratch_mark" ] && [ "${marked#"$top"}" != "$marked" ]; do
@@ -88,7 +96,7 @@ scratch_clean() {
       done
       [ -f "$marked/$scratch_mark" ] ||
         scratch_fail "refusing to remove $path: $mount is mounted there, and no check of the project mounted it"
-    done <<<"$(scratch_mounts "$top")"
+    done < <(scratch_mounts "$top")
   done
   for path; do
     [ -e "$path" ] || continue

@@ -9,7 +9,9 @@
 set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
 outer=$(mktemp -d)
-trap '{ findmnt -rn -o TARGET | grep "^$outer/" | sort -r | xargs -r -n 1 umount -l || true; }; chmod -R u+w "$outer"
+# The mounts this test made, undone by it whatever the scripts did.
+mounts=()
+trap 'for m in "${mounts[@]}"; do ! mountpoint -q "$m" || umount -l "$m"; done; chmod -R u+w "$outer"
   rm -rf --one-file-system "$outer"' EXIT
 copy=$outer/checkout
 home=$outer/home
@@ -64,31 +66,38 @@ its own trap" ] || { echo "FAIL: scratch.sh took the caller's fail or trap: $sai
 # make clean where a killed check left its mounts, as root can make them: a
 # mount in a check's marked folder is unmounted and the tree removed; a
 # mount that no check made stops it, with nothing removed. Either way the
-# mounted folder's files are kept.
+# mounted folder's files are kept, whatever characters the mounts' paths
+# hold: a space, a tab, a letter beyond ASCII.
 if [ "$(id -u)" = 0 ]; then
   before_clean=$failures
   mounted=$outer/mounted
   mkdir -p "$mounted" && echo "the machine's" >"$mounted/file"
-  mkdir -p "$copy/build-chroot/setup/root/dev" "$copy/build-test/mnt"
+  root=$copy/build-chroot/setup/root
+  theirs="$copy/build-test/a mount"
+  mkdir -p "$root" "$copy/build-test"
   : >"$copy/build-chroot/setup/.gjeje-scratch"
-  mount --bind "$mounted" "$copy/build-chroot/setup/root/dev"
-  mount --bind "$mounted" "$copy/build-test/mnt"
+  for point in "$root/dev" "$root/with space" "$root/with"$'\t'"tab" "$root/ëndërr" "$theirs"; do
+    mkdir -p "$point"
+    mount --bind "$mounted" "$point"
+    mounts+=("$point")
+  done
   if said=$(make -C "$copy" --no-print-directory clean 2>&1); then
     echo "FAIL: make clean went on past a mount that no check made"
     failures=$((failures + 1))
-  elif ! grep -q "^FAIL: refusing to remove build-test: .*/build-test/mnt is mounted there" <<<"$said" ||
-    [ ! -e "$copy/build-chroot/setup/root/dev/file" ]; then
+  elif ! grep -qF "FAIL: refusing to remove build-test: $theirs is mounted there" <<<"$said" ||
+    [ ! -e "$root/dev/file" ]; then
     echo "FAIL: make clean, a mount no check made: not refused, or something removed: $said"
     failures=$((failures + 1))
   fi
-  umount "$copy/build-test/mnt"
+  umount "$theirs"
   make -C "$copy" --no-print-directory clean >/dev/null 2>&1 ||
-    { echo "FAIL: make clean failed with only a check's own mount"; failures=$((failures + 1)); }
-  if findmnt -rn -o TARGET | grep -q "^$copy/"; then
-    echo "FAIL: make clean left a mount in place"
-    failures=$((failures + 1))
-    findmnt -rn -o TARGET | grep "^$copy/" | sort -r | xargs -r -n 1 umount -l
-  fi
+    { echo "FAIL: make clean failed with only a check's own mounts"; failures=$((failures + 1)); }
+  for point in "${mounts[@]}"; do
+    if mountpoint -q "$point"; then
+      echo "FAIL: make clean left $point mounted"
+      failures=$((failures + 1))
+    fi
+  done
   [ ! -e "$copy/build-chroot" ] && [ ! -e "$copy/build-test" ] ||
     { echo "FAIL: make clean left a build tree"; failures=$((failures + 1)); }
   [ "$(cat "$mounted/file")" = "the machine's" ] ||
