@@ -388,8 +388,26 @@
     manifest.href = "manifest.webmanifest";
     document.head.append(manifest);
     if ("serviceWorker" in navigator) {
-      navigator.serviceWorker.register("sw.js", { updateViaCache: "none" }).then(takeOverWhenKept, () => {});
+      navigator.serviceWorker.register(workerScript(), { updateViaCache: "none" }).then(takeOverWhenKept, () => {});
     }
+  }
+
+  // The worker's script, the one script address the page names: where the
+  // browser enforces Trusted Types, as the page's security policy asks,
+  // through the page's one policy, which lets in that address alone.
+  function workerScript() {
+    if (!window.trustedTypes) {
+      return "sw.js";
+    }
+    const policy = window.trustedTypes.createPolicy("gjeje", {
+      createScriptURL: (url) => {
+        if (url !== "sw.js") {
+          throw new TypeError(`gjeje loads no script from ${url}`);
+        }
+        return url;
+      },
+    });
+    return policy.createScriptURL("sw.js");
   }
 
   // A new release's worker waits until a page of the old one has all its

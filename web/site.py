@@ -11,9 +11,9 @@ it can load a script), emscripten's GJEJE_JS that starts it, and the
 page's own console.js. One script, not three: each file the page waits for
 delays its first prompt.
 
-The worker's list holds every file of FOLDER but itself, and its cache is
-named after their contents and its own, so that each release has a cache
-of its own and a new one replaces the old files.
+The worker's list holds every file of FOLDER but itself, each with its
+SHA-256, and its cache is named after their contents and its own, so that
+each release has a cache of its own and a new one replaces the old files.
 """
 import base64
 import hashlib
@@ -28,6 +28,11 @@ PAGE = ["index.html", "style.css", "manifest.webmanifest"]
 # circle that every launcher's mask leaves whole, on the icon's red.
 ICONS = [("icon-192.png", 192, 0), ("icon-512.png", 512, 0), ("icon-maskable-512.png", 512, 52)]
 RED = "#c8102e"
+
+
+def integrity(path):
+    with open(path, "rb") as data:
+        return "sha256-" + base64.b64encode(hashlib.sha256(data.read()).digest()).decode()
 
 
 def main():
@@ -66,8 +71,12 @@ def main():
     for name in kept:
         with open(os.path.join(folder, name), "rb") as data:
             digest.update(b"\0" + name.encode() + b"\0" + data.read())
-    worker = worker.replace("@CACHE@", "gjeje-" + digest.hexdigest()[:16])
-    worker = worker.replace("@FILES@", json.dumps(["./"] + kept))
+    worker = worker.replace("@RELEASE@", digest.hexdigest()[:16])
+    # Each file with its hash as a request's integrity takes it; the
+    # folder's address is index.html.
+    files = [[name, integrity(os.path.join(folder, name))] for name in kept]
+    files.insert(0, ["./", integrity(os.path.join(folder, "index.html"))])
+    worker = worker.replace("@FILES@", json.dumps(files))
     with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as out:
         out.write(worker)
     return 0

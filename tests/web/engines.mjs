@@ -1,19 +1,22 @@
 // The page opened from file:// in each engine, Blink, Gecko and WebKit (the
 // engine of every browser on an iPhone or an iPad), typed at as a player
-// types; each screen compared whole.
+// types; each screen compared whole. Served from http://127.0.0.1 too,
+// where its worker starts under the page's security policy, Trusted Types
+// and all, in each engine that knows them.
 //   node engines.mjs SITE_FOLDER [ENGINE...]
 import { resolve } from "node:path";
 import { pathToFileURL } from "node:url";
 import { ENGINES, check, report, waitFor, waitForWhole } from "../../fixtures/browsers.mjs";
+import { staticHost } from "./host.mjs";
 import { BIGGER, LOSS, PROMPT, SMALLER, WIN, chances } from "./texts.mjs";
 
 const [site, ...chosen] = process.argv.slice(2);
 const page = pathToFileURL(resolve(site, "index.html")).href;
 
-async function played(engine, game) {
+async function played(engine, game, url = page) {
   const browser = await ENGINES[engine]();
   try {
-    await browser.open(page);
+    await browser.open(url);
     await waitForScreen(browser, PROMPT, "the first prompt");
     await game(browser);
   } finally {
@@ -80,11 +83,34 @@ async function winFromTheScreen(browser) {
   throw new Error("the binary search did not win within 7 replies");
 }
 
+// Served: the worker, registered through the page's one Trusted Types
+// policy, is active; then a game is played.
+async function served(engine) {
+  const host = await staticHost(site, { prefix: "/gjeje/" });
+  try {
+    await played(
+      engine,
+      async (browser) => {
+        const active = await waitFor(
+          () => browser.run("return navigator.serviceWorker.ready.then((ready) => ready.active.state)"),
+          "the worker to be active",
+        );
+        check(active === "activated" || active === "activating", `the worker is ${active}`);
+        await winFromTheScreen(browser);
+      },
+      host.url,
+    );
+  } finally {
+    await host.stop();
+  }
+}
+
 const engines = chosen.length > 0 ? chosen : Object.keys(ENGINES);
 await report(
   engines.flatMap((engine) => [
     [`${engine}: a loss, with numbers on a line, an empty line, an edit and letters`,
       () => played(engine, lossWithEveryKindOfReply)],
     [`${engine}: a win, read from the screen`, () => played(engine, winFromTheScreen)],
+    [`${engine}: served, its worker started under the page's policy, and a win`, () => served(engine)],
   ]),
 );

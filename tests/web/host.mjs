@@ -21,8 +21,9 @@ const CONTENT_TYPES = {
 const FIRST_UPLOAD = Date.UTC(2026, 5, 1);
 const DAY = 24 * 60 * 60 * 1000;
 
-// Serves FOLDER's files under PREFIX, PREFIX itself as index.html; every
-// other path answers 404. CACHING is the kind of host: "none" (no caching
+// Serves FOLDER's files under PREFIX, PREFIX itself as index.html, and
+// each folder of OTHERS under its own prefix, as other sites of one origin;
+// every other path answers 404. CACHING is the kind of host: "none" (no caching
 // headers), "max-age" (an hour), or "validators" (ETag and Last-Modified,
 // with 304 where If-None-Match names the file's ETag; If-Modified-Since
 // alone gets the file, as a browser that holds an ETag sends it).
@@ -30,25 +31,33 @@ const DAY = 24 * 60 * 60 * 1000;
 //   fail(name, status)   NAME answers STATUS from now on: 404 as after an
 //                        upload that missed it, 503 as from a host in the
 //                        middle of one
+//   mix(name, release)   NAME served from the folder RELEASE from now on,
+//                        as by a host or a proxy that holds two releases
 //   asked                the names asked for, in order
-export async function staticHost(folder, { prefix = "/", caching = "none" } = {}) {
+export async function staticHost(folder, { prefix = "/", caching = "none", others = {} } = {}) {
   let served = folder;
   let uploaded = FIRST_UPLOAD;
   const failing = new Map();
+  const mixed = new Map();
   const asked = [];
   const server = createServer((request, response) => {
     const path = new URL(request.url, "http://127.0.0.1").pathname;
-    const name = path === prefix ? "index.html" : path.slice(prefix.length);
-    asked.push(name);
-    if (failing.has(name)) {
-      response.writeHead(failing.get(name)).end();
-      return;
+    const other = Object.keys(others).find((start) => path.startsWith(start));
+    const top = other ?? prefix;
+    const name = path === top ? "index.html" : path.slice(top.length);
+    const from = other ? others[other] : mixed.get(name) ?? served;
+    if (!other) {
+      asked.push(name);
+      if (failing.has(name)) {
+        response.writeHead(failing.get(name)).end();
+        return;
+      }
     }
-    if (!path.startsWith(prefix) || name.includes("/") || !readdirSync(served).includes(name)) {
+    if (!path.startsWith(top) || name.includes("/") || !readdirSync(from).includes(name)) {
       response.writeHead(404).end();
       return;
     }
-    const body = readFileSync(join(served, name));
+    const body = readFileSync(join(from, name));
     const headers = { "Content-Type": CONTENT_TYPES[extname(name)] || "application/octet-stream" };
     if (caching === "max-age") {
       headers["Cache-Control"] = "max-age=3600";
@@ -64,8 +73,10 @@ export async function staticHost(folder, { prefix = "/", caching = "none" } = {}
   });
   await new Promise((listening) => server.listen(0, "127.0.0.1", listening));
   let up = true;
+  const origin = `http://127.0.0.1:${server.address().port}`;
   return {
-    url: `http://127.0.0.1:${server.address().port}${prefix}`,
+    url: `${origin}${prefix}`,
+    origin,
     asked,
     put(release) {
       served = release;
@@ -73,6 +84,9 @@ export async function staticHost(folder, { prefix = "/", caching = "none" } = {}
     },
     fail(name, status) {
       failing.set(name, status);
+    },
+    mix(name, release) {
+      mixed.set(name, release);
     },
     async stop() {
       if (up) {

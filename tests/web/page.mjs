@@ -513,7 +513,8 @@ async function folder() {
   check(
     policy[1] ===
       "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self'; " +
-        "manifest-src 'self'; connect-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'",
+        "manifest-src 'self'; connect-src 'self'; worker-src 'self'; base-uri 'none'; form-action 'none'; " +
+        "require-trusted-types-for 'script'; trusted-types gjeje",
     `the policy allows more: ${policy[1]}`,
   );
   check(!/<script(?![^>]*\ssrc=)[^>]*>/.test(html) && !/\son[a-z]+=/.test(html), "an inline script in index.html");
