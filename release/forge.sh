@@ -20,10 +20,14 @@
 #   release/forge.sh page TAG
 #       the page, unpacked from dist/'s zip into build-pages/site/, for the
 #       forge's static pages
-# The forge's secrets reach `build` in the environment, and from there only
-# files in a private folder, removed at the end: never an argument, so
-# that no process list shows them. A hosted runner has no token, so the
-# Authenticode key is a file there too:
+# The forge's secrets reach `build` in the environment. It takes them out
+# of it at once, so that no step it runs inherits one, and writes them to
+# files of a private folder only while they sign: for the check of the
+# signing settings before anything is built, and for the signing itself
+# (release/packages.sh --sign) after the build; the folder is removed right
+# after each, before any check or test runs, and on a signal too. A secret
+# is never an argument, so that no process list shows it. A hosted runner
+# has no token, so the Authenticode key is a file there too:
 #   GJEJE_SIGN_CERT_PEM      the code-signing certificate and its chain (PEM)
 #   GJEJE_SIGN_KEY_PEM       its key (PEM)
 #   GJEJE_SIGN_PASSPHRASE    the key's passphrase, if it has one
@@ -51,36 +55,65 @@ version_of() {
   [ "$1" = "v$version" ] || fail "the tag $1 is not v$version, the version of NEWS's top heading: no release"
 }
 
-# The secrets, each into a file of a private folder, and the settings of
-# release/sign.py naming those files.
-signing_settings() {
+# The secrets, out of the environment and into the shell's own variables,
+# which no command it runs inherits.
+secrets_taken() {
+  cert_pem=${GJEJE_SIGN_CERT_PEM:-} key_pem=${GJEJE_SIGN_KEY_PEM:-} key_pass=${GJEJE_SIGN_PASSPHRASE:-}
+  gpg_secret=${GJEJE_GPG_SECRET_KEY:-} gpg_pass=${GJEJE_GPG_PASSPHRASE:-}
+  unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
+}
+
+# The keys removed, their agent stopped and their settings gone: after each
+# signing, and on any way out.
+private=
+keys_removed() {
+  if [ -n "$private" ]; then
+    [ -z "${GNUPGHOME:-}" ] || gpgconf --kill all 2>/dev/null || true
+    rm -rf --one-file-system "$private"
+    private=
+  fi
+  unset GJEJE_SIGN_CERT GJEJE_SIGN_KEY GJEJE_SIGN_PASS_FILE GJEJE_GPG_KEY GJEJE_GPG_PASS_FILE GNUPGHOME
+}
+trap keys_removed EXIT
+# sh runs no EXIT trap when a signal ends it, as a cancelled run's does.
+for signal in HUP INT TERM; do
+  # shellcheck disable=SC2064 # the signal's name, now
+  trap "keys_removed; trap - EXIT; trap - $signal; kill -$signal \$\$" "$signal"
+done
+
+# COMMAND run with the secrets, each in a file of a private folder, and
+# the settings of release/sign.py naming those files; all removed again
+# as it ends, whatever its status.
+with_keys() {
   private=$(mktemp -d)
-  trap 'gpgconf --kill all 2>/dev/null || true; rm -rf --one-file-system "$private"' EXIT
   umask 077
-  if [ -n "${GJEJE_SIGN_CERT_PEM:-}${GJEJE_SIGN_KEY_PEM:-}" ]; then
-    printf '%s\n' "${GJEJE_SIGN_CERT_PEM:-}" >"$private/cert.pem"
-    printf '%s\n' "${GJEJE_SIGN_KEY_PEM:-}" >"$private/key.pem"
+  if [ -n "$cert_pem$key_pem" ]; then
+    printf '%s\n' "$cert_pem" >"$private/cert.pem"
+    printf '%s\n' "$key_pem" >"$private/key.pem"
     export GJEJE_SIGN_CERT="$private/cert.pem" GJEJE_SIGN_KEY="$private/key.pem"
-    if [ -n "${GJEJE_SIGN_PASSPHRASE:-}" ]; then
-      printf '%s' "$GJEJE_SIGN_PASSPHRASE" >"$private/key.pass"
+    if [ -n "$key_pass" ]; then
+      printf '%s' "$key_pass" >"$private/key.pass"
       export GJEJE_SIGN_PASS_FILE="$private/key.pass"
     fi
   fi
-  if [ -n "${GJEJE_GPG_SECRET_KEY:-}" ]; then
+  if [ -n "$gpg_secret" ]; then
     export GNUPGHOME="$private/gnupg"
     mkdir "$GNUPGHOME"
-    printf '%s\n' "$GJEJE_GPG_SECRET_KEY" >"$private/gpg.key"
+    printf '%s\n' "$gpg_secret" >"$private/gpg.key"
     gpg --batch --quiet --import "$private/gpg.key" 2>/dev/null || fail "GJEJE_GPG_SECRET_KEY holds no OpenPGP key gpg can import"
     GJEJE_GPG_KEY=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
     [ -n "$GJEJE_GPG_KEY" ] || fail "GJEJE_GPG_SECRET_KEY holds no secret key"
     export GJEJE_GPG_KEY
-    if [ -n "${GJEJE_GPG_PASSPHRASE:-}" ]; then
-      printf '%s' "$GJEJE_GPG_PASSPHRASE" >"$private/gpg.pass"
+    if [ -n "$gpg_pass" ]; then
+      printf '%s' "$gpg_pass" >"$private/gpg.pass"
       export GJEJE_GPG_PASS_FILE="$private/gpg.pass"
     fi
   fi
   umask 022
-  unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
+  signed=0
+  "$@" || signed=$?
+  keys_removed
+  return $signed
 }
 
 # The maintainer's address and the forge's, as the Debian packaging
@@ -112,7 +145,8 @@ build)
   case ${GJEJE_UNSIGNED:-} in
   yes)
     echo "::warning::an unsigned release: the repository variable GJEJE_UNSIGNED is yes, so no secret signs it"
-    unset GJEJE_SIGN_CERT_PEM GJEJE_SIGN_KEY_PEM GJEJE_SIGN_PASSPHRASE GJEJE_GPG_SECRET_KEY GJEJE_GPG_PASSPHRASE
+    secrets_taken
+    make packages FORGE="$forge"
     ;;
   "")
     missing=
@@ -122,11 +156,18 @@ build)
     done
     [ -z "$missing" ] ||
       fail "no signing secret$missing in the release environment: set what is missing there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
+    secrets_taken
+    # Each key by a throwaway signature, before anything is built; then
+    # the build, with no key; then the signing, with the keys again.
+    # (Into a file, not through $(...): a subshell would hold the keys
+    # beyond this shell's traps.)
+    mkdir -p build-pages
+    with_keys python3 release/sign.py check >build-pages/signatures
+    GJEJE_SIGN_LATER=$(cat build-pages/signatures) make packages FORGE="$forge"
+    with_keys env FORGE="$forge" sh release/packages.sh --sign dist
     ;;
   *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
   esac
-  signing_settings
-  make packages FORGE="$forge"
   make check-packages
   make distcheck
   ;;

@@ -35,18 +35,25 @@
 # the .debs take debian/changelog's top entry's, as dpkg-buildpackage does
 # on a builder of Debian's: the same commit gives the same bytes on every
 # route.
-#   release/packages.sh [--check | --source | --source-package] DIST
+#   release/packages.sh [--check | --source | --source-package | --sign] DIST
 # With --check, only what is checked before anything is built: DIST, the
 # signing settings, and whether the tree is a commit (`make packages` runs
 # it first). With --source, the source tarball alone, unsigned, in a DIST
 # made anew (`make dist`); with --source-package, the Debian source package
 # alone, unsigned (`make debian-armhf`), made in a folder of its own.
+# A release whose keys must exist only while they sign (the forge's, from
+# its secrets: release/forge.sh) is made in two runs. The first, with
+# GJEJE_SIGN_LATER naming the signatures it is to have ("authenticode",
+# "openpgp" or both) and no signing setting, builds everything and is
+# checked as a signed release is; then `--sign DIST`, given the settings,
+# signs what it built and lays the release out in DIST.
 set -eu
 mode=release
 case ${1:-} in
 --check) mode=check && shift ;;
 --source) mode=source && shift ;;
 --source-package) mode=source-package && shift ;;
+--sign) mode=sign && shift ;;
 esac
 root=$(cd "$(dirname "$0")/.." && pwd)
 work="$root/build-deb"
@@ -86,9 +93,25 @@ fi
 # The settings are checked before anything is built, each key by a
 # throwaway signature.
 signing="  "
+later=${GJEJE_SIGN_LATER:-}
+[ $mode != sign ] || later=
 case $mode in
 source | source-package) ;;
-*) signing=" $(python3 release/sign.py check) " ;;
+*)
+  signing=" $(python3 release/sign.py check) "
+  if [ -n "$later" ]; then
+    [ "$signing" = "  " ] ||
+      fail "GJEJE_SIGN_LATER=\"$later\" with signing settings in the environment: the keys are for --sign alone"
+    for word in $later; do
+      case $word in
+      authenticode | openpgp) ;;
+      *) fail "GJEJE_SIGN_LATER=\"$later\" names $word: it takes authenticode, openpgp or both" ;;
+      esac
+    done
+    signing=" $later "
+  fi
+  [ $mode != sign ] || [ "$signing" != "  " ] || fail "--sign with no signing settings in the environment: nothing to sign"
+  ;;
 esac
 # The source tarball is every tracked file as the work tree holds it: so
 # the tree must be the top of a clone that git can read, a signed one a
@@ -137,50 +160,68 @@ if [ $mode = source ]; then
   exit 0
 fi
 
-# Packed anew, so that nothing from an earlier release lingers.
-if [ $mode = release ]; then
-  rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
-    build-web/gjeje-*.zip
-  for preset in portable portable-arm64 portable-armel windows web; do
-    logged "build-$preset/archive.log" cmake --build --preset "$preset" --target archive
-  done
-fi
-
-rm -rf --one-file-system "$work"
-mkdir -p "$work"
 source_tarball="$work/gjeje-$version.tar.gz"
-python3 release/archive.py source "$source_tarball" "gjeje-$version" "$root"
+# Everything of the release but its signatures and its layout in DIST.
+build() {
+  # Packed anew, so that nothing from an earlier release lingers.
+  if [ $mode = release ]; then
+    rm -f build-portable*/gjeje-*.tar.gz build-windows/gjeje-*.zip build-windows/gjeje-*.msi \
+      build-web/gjeje-*.zip
+    for preset in portable portable-arm64 portable-armel windows web; do
+      logged "build-$preset/archive.log" cmake --build --preset "$preset" --target archive
+    done
+  fi
 
-# The Debian source package: the source tarball as the .orig tarball, byte
-# for byte, and the packaging that git tracks beside it, each file readable
-# by all and executable as git keeps it. Its moment, and the .debs', is the
-# changelog's, as on Debian's builders.
-cp "$source_tarball" "$work/gjeje_$version.orig.tar.gz"
-tar -xzf "$source_tarball" -C "$work"
-git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version"
-chmod -R u+rw,go=u,go-w "$work/gjeje-$version/debian"
-logged "$work/dpkg-source.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
-if [ $mode = source-package ]; then
-  rm -rf --one-file-system "$dist"
-  mkdir -p "$dist"
-  cp "$work/gjeje_$version.orig.tar.gz" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$debian_version.debian.tar.xz" \
-    "$dist/"
   rm -rf --one-file-system "$work"
-  echo "the Debian source package: $dist/gjeje_$debian_version.dsc"
-  exit 0
-fi
+  mkdir -p "$work"
+  python3 release/archive.py source "$source_tarball" "gjeje-$version" "$root"
 
-# Each .deb from the source package, in a folder of its own.
-build_deb() {
-  arch=$1
-  shift
-  mkdir "$work/$arch"
-  logged "$work/$arch.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc gjeje &&
-    cd gjeje && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$debian_version" "$@"
+  # The Debian source package: the source tarball as the .orig tarball, byte
+  # for byte, and the packaging that git tracks beside it, each file readable
+  # by all and executable as git keeps it. Its moment, and the .debs', is the
+  # changelog's, as on Debian's builders.
+  cp "$source_tarball" "$work/gjeje_$version.orig.tar.gz"
+  tar -xzf "$source_tarball" -C "$work"
+  git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version"
+  chmod -R u+rw,go=u,go-w "$work/gjeje-$version/debian"
+  logged "$work/dpkg-source.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -b "gjeje-$2"' sh "$work" "$version"
+  if [ $mode = source-package ]; then
+    rm -rf --one-file-system "$dist"
+    mkdir -p "$dist"
+    cp "$work/gjeje_$version.orig.tar.gz" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$debian_version.debian.tar.xz" \
+      "$dist/"
+    rm -rf --one-file-system "$work"
+    echo "the Debian source package: $dist/gjeje_$debian_version.dsc"
+    exit 0
+  fi
+
+  # Each .deb from the source package, in a folder of its own.
+  build_deb() {
+    arch=$1
+    shift
+    mkdir "$work/$arch"
+    logged "$work/$arch.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc gjeje &&
+      cd gjeje && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$debian_version" "$@"
+  }
+  build_deb amd64
+  build_deb arm64 -aarm64 -Pcross,nocheck
+  build_deb armhf -aarmhf -Pcross,nocheck,pkg.gjeje.armv6
 }
-build_deb amd64
-build_deb arm64 -aarm64 -Pcross,nocheck
-build_deb armhf -aarmhf -Pcross,nocheck,pkg.gjeje.armv6
+
+# What the first of two runs built, and the signatures it was built for.
+built_for="$work/signatures"
+if [ $mode = sign ]; then
+  [ -f "$built_for" ] || fail "no release in $work to sign: make packages with GJEJE_SIGN_LATER first"
+  [ "$(cat "$built_for")" = "$signing" ] ||
+    fail "the release in $work was built to be signed with$(cat "$built_for")but the settings ask for$signing"
+else
+  build
+  if [ -n "$later" ]; then
+    echo "$signing" >"$built_for"
+    echo "the release built in $work, to be signed: release/packages.sh --sign $1"
+    exit 0
+  fi
+fi
 
 # The Windows files, signed: from the very files the unsigned ones are packed
 # from, with only the signatures added.
@@ -204,6 +245,7 @@ esac
 # place: a signature that fails leaves no DIST that could pass for one.
 rm -rf --one-file-system "$dist"
 staged="$work/dist"
+rm -rf --one-file-system "$staged"
 mkdir -p "$staged"
 cp "$source_tarball" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$version.orig.tar.gz" \
   "$work/gjeje_$debian_version.debian.tar.xz" "$work/amd64/gjeje_${debian_version}_amd64.deb" \

@@ -54,15 +54,36 @@ cp "$top/rehearsal/forge-client.sh" "$work/bin/gh"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@" >>"%s/make.args"\n' "$work" >"$work/bin/make"
 chmod +x "$work/bin/gh" "$work/bin/make"
 export GH_STATE=$work/forge
-# The stand-in make also keeps, at its first call, the signing settings it
-# was given and the files they name.
-cat >>"$work/bin/make" <<EOF
-[ -e "$work/make.env" ] && exit 0
-env | grep '^GJEJE_' | sort >"$work/make.env"
+# Each stand-in of a step of the build (make, and the tree's own signing
+# check and signing step) keeps, under the step's name, the GJEJE_
+# settings it was given and the files they name, and which folders of keys
+# that any step was given are still there as it runs. With KILL_AT naming
+# it, the step ends the build by a SIGTERM, as a cancelled run does, in the
+# middle of its work.
+export STEPS=$work
+cat >"$work/step.sh" <<'EOF'
+step=$1
+env | grep '^GJEJE_' | sort >"$STEPS/$step.env"
 for name in GJEJE_SIGN_CERT GJEJE_SIGN_KEY GJEJE_SIGN_PASS_FILE GJEJE_GPG_PASS_FILE; do
-  eval "file=\\\${\$name:-}"
-  [ -z "\$file" ] || cp "\$file" "$work/\$name.given"
+  eval "file=\${$name:-}"
+  [ -z "$file" ] || { cp "$file" "$STEPS/$step.$name"; dirname "$file" >>"$STEPS/key-folders"; }
 done
+[ -z "${GNUPGHOME:-}" ] || dirname "$GNUPGHOME" >>"$STEPS/key-folders"
+: >"$STEPS/$step.keys-left"
+[ ! -e "$STEPS/key-folders" ] || sort -u "$STEPS/key-folders" | while read -r folder; do
+  [ ! -e "$folder" ] || echo "$folder" >>"$STEPS/$step.keys-left"
+done
+[ "${KILL_AT:-}" != "$step" ] || { kill -TERM "$2" && sleep 1; }
+EOF
+echo 'sh "$STEPS/step.sh" "$1" $PPID' >>"$work/bin/make"
+cat >"$tree/release/sign.py" <<'EOF'
+import os, subprocess
+subprocess.run(["sh", os.environ["STEPS"] + "/step.sh", "sign-check", str(os.getppid())], check=True)
+print("authenticode openpgp")
+EOF
+cat >"$tree/release/packages.sh" <<'EOF'
+printf '%s\n' "$@" >"$STEPS/packages.args"
+sh "$STEPS/step.sh" sign $PPID
 EOF
 
 # The stand-in release: a file, the page's zip and a winget manifest.
@@ -191,9 +212,11 @@ forge page "v$version"
 echo "page v$version: the page's zip unpacked for the forge's pages"
 
 # The forge's secrets, as the release workflow hands them over: a
-# certificate and key, a passphrase, and a throwaway OpenPGP key. make is
-# given files that hold them and the OpenPGP key's fingerprint, never the
-# secrets themselves, and the files are gone afterwards.
+# certificate and key, a passphrase, and a throwaway OpenPGP key. Only the
+# signing check and the signing step are given files that hold them and
+# the OpenPGP key's fingerprint, never the secrets themselves; the build
+# and its checks get no key, no setting that names one and no folder of
+# keys left on disk.
 export GNUPGHOME=$work/gnupg
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <forge@gjeje.invalid>" ed25519 sign 1d \
@@ -201,42 +224,74 @@ gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <forge@gjej
 fingerprint=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
 gpg_key=$(gpg --batch --armor --export-secret-keys "$fingerprint")
 gpgconf --kill all
-rm -f "$work"/*.args "$work"/*.given "$work/make.env"
-status=0
-said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" \
-  GJEJE_SIGN_PASSPHRASE="a passphrase" GJEJE_GPG_SECRET_KEY="$gpg_key" GJEJE_GPG_PASSPHRASE="" \
-  GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ sh release/forge.sh build "v$version" $forge 2>&1) ||
-  status=$?
+steps_cleared() { rm -f "$work"/*.args "$work"/*.env "$work"/*.GJEJE_* "$work"/*.keys-left "$work/key-folders"; }
+# signed_build [ENV...]: a build with the secrets, and ENV.
+signed_build() {
+  steps_cleared
+  status=0
+  said=$(cd "$tree" && env PATH="$work/bin:$PATH" GJEJE_SIGN_CERT_PEM="a certificate" GJEJE_SIGN_KEY_PEM="a key" \
+    GJEJE_SIGN_PASSPHRASE="a passphrase" GJEJE_GPG_SECRET_KEY="$gpg_key" GJEJE_GPG_PASSPHRASE="" \
+    GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/ "$@" sh release/forge.sh build "v$version" $forge 2>&1) ||
+    status=$?
+}
+unset GNUPGHOME
+signed_build
 [ "$status" = 0 ] || fail "build v$version with the secrets: status $status: $said"
-[ "$(head -n 2 "$work/make.args")" = "packages
-FORGE=$forge" ] || fail "build asked make for: $(cat "$work/make.args")"
-[ "$(sed -n 3p "$work/make.args")" = check-packages ] && [ "$(sed -n 4p "$work/make.args")" = distcheck ] ||
-  fail "build did not check the release: $(cat "$work/make.args")"
-[ "$(cat "$work/GJEJE_SIGN_CERT.given")" = "a certificate" ] && [ "$(cat "$work/GJEJE_SIGN_KEY.given")" = "a key" ] &&
-  [ "$(cat "$work/GJEJE_SIGN_PASS_FILE.given")" = "a passphrase" ] || fail "make was not given the secrets' files"
-grep -qx "GJEJE_GPG_KEY=$fingerprint" "$work/make.env" || fail "make was not given the OpenPGP key: $(cat "$work/make.env")"
-grep -qx "GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/" "$work/make.env" || fail "make was not given the time-stamp server"
-! grep -q -e '_PEM=' -e 'PASSPHRASE=' -e 'SECRET_KEY=' "$work/make.env" || fail "make was given a secret itself"
+[ "$(cat "$work/make.args")" = "packages
+FORGE=$forge
+check-packages
+distcheck" ] || fail "build asked make for: $(cat "$work/make.args")"
+[ "$(cat "$work/packages.args" 2>/dev/null)" = "--sign
+dist" ] || fail "build did not sign its release: $(cat "$work/packages.args" 2>/dev/null)"
+for step in sign-check sign; do
+  [ "$(cat "$work/$step.GJEJE_SIGN_CERT")" = "a certificate" ] && [ "$(cat "$work/$step.GJEJE_SIGN_KEY")" = "a key" ] &&
+    [ "$(cat "$work/$step.GJEJE_SIGN_PASS_FILE")" = "a passphrase" ] || fail "$step was not given the secrets' files"
+  grep -qx "GJEJE_GPG_KEY=$fingerprint" "$work/$step.env" || fail "$step was not given the OpenPGP key: $(cat "$work/$step.env")"
+  grep -qx "GJEJE_SIGN_TIMESTAMP=http://timestamp.invalid/" "$work/$step.env" || fail "$step was not given the time-stamp server"
+done
+grep -qx "GJEJE_SIGN_LATER=authenticode openpgp" "$work/packages.env" ||
+  fail "the build was not told the signatures to come: $(cat "$work/packages.env")"
+for step in sign-check packages sign check-packages distcheck; do
+  ! grep -q -e '_PEM=' -e 'PASSPHRASE=' -e 'SECRET_KEY=' "$work/$step.env" || fail "$step was given a secret itself"
+done
+for step in packages check-packages distcheck; do
+  ! grep -q -e '^GJEJE_SIGN_\(CERT\|KEY\|PASS_FILE\)=' -e '^GJEJE_GPG_' "$work/$step.env" ||
+    fail "make $step was given a signing setting: $(cat "$work/$step.env")"
+  [ ! -s "$work/$step.keys-left" ] || fail "make $step ran beside the keys in $(cat "$work/$step.keys-left")"
+done
 ! grep -q -e "a key" -e "a passphrase" <<<"$said" || fail "build showed a secret: $said"
-folder=$(sed -n 's/^GJEJE_SIGN_CERT=\(.*\)\/cert.pem$/\1/p' "$work/make.env")
-[ -n "$folder" ] && [ ! -e "$folder" ] || fail "the secrets' folder ${folder:-(none)} is still there"
-echo "build v$version: make given files of the secrets and the OpenPGP key, never a secret, and the files removed"
+while read -r folder; do
+  [ ! -e "$folder" ] || fail "the secrets' folder $folder is still there"
+done <"$work/key-folders"
+echo "build v$version: the keys in files only for the check and the signing, never a secret itself, none for the build" \
+  "or its checks"
+
+# A cancelled run: a SIGTERM in the middle of the signing, or of the
+# checks, ends the build with no key left anywhere.
+for step in sign check-packages; do
+  signed_build KILL_AT=$step
+  [ "$status" != 0 ] || fail "build killed in $step: status 0"
+  left=$(sort -u "$work/key-folders" | while read -r folder; do [ ! -e "$folder" ] || echo "$folder"; done)
+  [ -z "$left" ] || fail "build killed in $step left the keys in $left"
+done
+echo "build v$version killed by SIGTERM while it signs and while it checks: no key left"
 
 # Told unsigned by the repository's variable: built unsigned, saying so,
 # and make given no signing setting even where a secret is set.
-rm -f "$work"/*.args "$work"/*.given "$work/make.env"
+steps_cleared
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes GJEJE_GPG_SECRET_KEY="$gpg_key" \
   sh release/forge.sh build "v$version" $forge 2>&1) || status=$?
 [ "$status" = 0 ] && grep -q "an unsigned release: the repository variable GJEJE_UNSIGNED is yes" <<<"$said" &&
-  [ "$(head -n 1 "$work/make.args")" = packages ] && ! grep -q -e '^GJEJE_SIGN_' -e '^GJEJE_GPG_' "$work/make.env" ||
-  fail "build with GJEJE_UNSIGNED=yes: status $status, make given $(cat "$work/make.env" 2>/dev/null): $said"
+  [ "$(head -n 1 "$work/make.args")" = packages ] && ! grep -q -e '^GJEJE_SIGN_' -e '^GJEJE_GPG_' "$work/packages.env" &&
+  [ ! -e "$work/packages.args" ] ||
+  fail "build with GJEJE_UNSIGNED=yes: status $status, make given $(cat "$work/packages.env" 2>/dev/null): $said"
 echo "build v$version with GJEJE_UNSIGNED=yes: unsigned, and it says so"
 
 # The forge's own spelling of its address, in other capitals than the
 # packaging's, as GitHub gives its owner's: built, with the address as the
 # packaging writes it.
-rm -f "$work"/*.args "$work"/*.given "$work/make.env"
+steps_cleared
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes \
   sh release/forge.sh build "v$version" https://GIT.gjeje-loja.al/Ana/Gjeje 2>&1) || status=$?

@@ -9,7 +9,8 @@ removes again, also when it fails:
 
     signing_test.py UNSIGNED_DIST WORK
 
-`release/packages.sh` signs with them into WORK/dist. Then: osslsigncode
+`release/packages.sh` builds the release with no key, then signs it with
+them into WORK/dist, in the two runs of the forge's release. Then: osslsigncode
 verifies the .msi, the .zip's gjeje.exe and the gjeje.exe that the .msi
 installs against the throwaway CA; gpg verifies SHA256SUMS.asc and the
 source tarball's .asc; SHA256SUMS holds every signed file and no .asc; no
@@ -357,6 +358,29 @@ def settings_refused(env, keys, work):
     print("every setting that names nothing or will not sign is refused before the build, in one line")
 
 
+# The settings that name a key, which the build must run without.
+KEY_SETTINGS = ("GJEJE_SIGN_CERT", "GJEJE_SIGN_KEY", "GJEJE_SIGN_PKCS11_MODULE", "GJEJE_SIGN_PASS_FILE",
+                "GJEJE_GPG_KEY", "GJEJE_GPG_PASS_FILE")
+
+
+def two_runs(tagged, dist, env):
+    """The signed release as the forge makes it: built with no key, told
+    which signatures are to come, then signed with the keys; the two runs'
+    status and all they said, as one."""
+    packages = os.path.join(tagged, "release", "packages.sh")
+    build_env = {name: value for name, value in env.items() if name not in KEY_SETTINGS}
+    build_env["GJEJE_SIGN_LATER"] = "authenticode openpgp"
+    built = subprocess.run(["sh", packages, dist], capture_output=True, text=True, env=build_env, cwd=tagged,
+                           stdin=subprocess.DEVNULL)
+    check(not os.path.exists(dist), "the build without keys laid out a release in %s" % dist)
+    if built.returncode != 0:
+        return built
+    signed = subprocess.run(["sh", packages, "--sign", dist], capture_output=True, text=True, env=env, cwd=tagged,
+                            stdin=subprocess.DEVNULL)
+    return subprocess.CompletedProcess(signed.args, signed.returncode, built.stdout + signed.stdout,
+                                       built.stderr + signed.stderr)
+
+
 # The build trees that make packages packs the release from.
 BUILD_TREES = ("build-portable", "build-portable-arm64", "build-portable-armel", "build-windows", "build-web")
 
@@ -397,8 +421,7 @@ def main():
         winget = os.path.join(unsigned_dist, "winget")
         env["FORGE"] = run(sys.executable, "release/identity.py", "forge", cwd=tagged).strip() \
             if os.path.isdir(winget) else ""
-        made = subprocess.run(["sh", os.path.join(tagged, "release", "packages.sh"), dist], capture_output=True,
-                              text=True, env=env, cwd=tagged, stdin=subprocess.DEVNULL)
+        made = two_runs(tagged, dist, env)
         check(os.path.isdir(os.path.join(dist, "winget")) == os.path.isdir(winget),
               "the signed release has winget's manifests where the unsigned one has none, or the other way")
         watch.stopped.set()
