@@ -3,7 +3,8 @@
 # rehearsals: the few `gh release` calls that release/forge.sh makes,
 # answered as gh answers them, with the releases kept under GH_STATE, one
 # folder a tag, so that a second run sees what the first made; each asset
-# with its state, "uploaded" once whole, and its size. Every call is also
+# with its state, "uploaded" once whole, its size, and its SHA-256 as the
+# forge computes it when it takes the file. Every call is also
 # appended to GH_STATE/calls, one a line. GH_FAIL=VERB makes that verb fail
 # once, as a lost connection would, for the tests of re-runs; an upload cut
 # off so leaves its first file in part, in the state "starter", as the
@@ -36,13 +37,15 @@ fi
 case $verb in
 view)
   [ -d "$release" ] || { echo "release not found" >&2; exit 1; }
-  [ "$*" = "--json isDraft,assets --jq .isDraft, (.assets[] | [.name, .state, .size] | @tsv)" ] ||
-    { echo "the stand-in answers only --json isDraft,assets --jq '.isDraft, (.assets[] | [.name, .state, .size] | @tsv)', not: $*" >&2; exit 1; }
+  expression='.isDraft, (.assets[] | [.name, .state, .size, .digest] | @tsv)'
+  [ "$*" = "--json isDraft,assets --jq $expression" ] ||
+    { echo "the stand-in answers only --json isDraft,assets --jq '$expression', not: $*" >&2; exit 1; }
   if [ -e "$release/draft" ]; then echo true; else echo false; fi
   for asset in "$release/assets"/*; do
     [ -e "$asset" ] || continue
     name=$(basename "$asset")
-    printf '%s\t%s\t%s\n' "$name" "$(cat "$release/states/$name")" "$(wc -c <"$asset" | tr -d ' ')"
+    printf '%s\t%s\t%s\tsha256:%s\n' "$name" "$(cat "$release/states/$name")" "$(wc -c <"$asset" | tr -d ' ')" \
+      "$(sha256sum <"$asset" | cut -d' ' -f1)"
   done
   ;;
 create)

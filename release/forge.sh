@@ -15,8 +15,8 @@
 #       GH_REPO from the forge), with NEWS's entry for the version as its
 #       notes and every file of dist/; a draft until the last file is
 #       there whole, so that a re-run after any failure uploads only what
-#       is missing or was cut off, and never into a release of the tag
-#       that is not dist/'s
+#       is missing, was cut off or is not dist/'s byte for byte, and never
+#       into a release of the tag that is not dist/'s
 #   release/forge.sh page TAG
 #       the page, unpacked from dist/'s zip into build-pages/site/, for the
 #       forge's static pages
@@ -191,13 +191,17 @@ publish)
   # re-run after any failure finishes it: a release of the tag that exists
   # already must be this one (its SHA256SUMS dist/'s), and then only the
   # files it lacks whole are uploaded. A file counts as there only once the
-  # forge has taken it whole: its state "uploaded" and its size dist/'s.
-  # Any other asset of a name of dist/, such as an upload cut off half-way,
-  # is deleted and uploaded again. Only "release not found" makes a new
+  # forge has taken it whole and it is dist/'s own: its state "uploaded",
+  # its size dist/'s and its SHA-256, which the forge computes as it takes
+  # a file, the one dist/'s sums give. Any other asset of a name of dist/,
+  # such as an upload cut off half-way, or a file of the right name and
+  # size that another put in the draft, is deleted and uploaded again; in a
+  # published release, whose files players may have already, such a file
+  # stops the publish, named. Only "release not found" makes a new
   # release: any other failure of the client stops here, in its words.
   status=0
   held=$(gh release view "$2" --json isDraft,assets \
-    --jq '.isDraft, (.assets[] | [.name, .state, .size] | @tsv)' 2>build-pages/view.err) || status=$?
+    --jq '.isDraft, (.assets[] | [.name, .state, .size, .digest] | @tsv)' 2>build-pages/view.err) || status=$?
   if [ $status = 0 ]; then
     draft=$(echo "$held" | head -n 1)
     assets=$(echo "$held" | tail -n +2)
@@ -206,41 +210,37 @@ publish)
       echo "$names" | grep -qxF "$name" ||
         fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
     done
-    # Each asset whole, or in part: NAME STATE SIZE, a tab between.
+    # Each asset whole, or in part, or another's: NAME STATE SIZE DIGEST,
+    # a tab between.
     held='' parts=''
     tab=$(printf '\t')
-    while IFS=$tab read -r name state size; do
+    while IFS=$tab read -r name state size digest; do
       [ -n "$name" ] || continue
       file=$(echo "$files" | awk -F/ -v name="$name" '$NF == name')
-      if [ "$state" = uploaded ] && [ "$size" = "$(wc -c <"$file" | tr -d ' ')" ]; then
+      own="sha256:$(sha256sum <"$file" | cut -d' ' -f1)"
+      if [ "$state" = uploaded ] && [ "$size" = "$(wc -c <"$file" | tr -d ' ')" ] && [ "$digest" = "$own" ]; then
         held="$held$name
 "
+      elif [ "$name" = SHA256SUMS ] && [ "$state" = uploaded ]; then
+        # Sums the forge has taken whole, of whatever size, are another
+        # release's unless they are dist/'s.
+        fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
+      elif [ "$state" = uploaded ] && [ "$draft" = false ]; then
+        fail "the forge's published release $2 holds $name, which is not dist/'s (its SHA-256 is ${digest:-not known}, not $own): nothing uploaded"
       else
-        parts="$parts $name:$state:$size"
+        parts="$parts $name:$state:$size:${digest:-none}"
       fi
     done <<EOF2
 $assets
 EOF2
-    # Sums the forge has taken whole, of whatever size, are another
-    # release's unless they are dist/'s.
-    if echo "$assets" | grep -q "^SHA256SUMS${tab}uploaded${tab}"; then
-      rm -rf build-pages/held
-      gh release download "$2" --pattern SHA256SUMS --dir build-pages/held
-      cmp -s build-pages/held/SHA256SUMS dist/SHA256SUMS ||
-        fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
-    fi
-    # Without its sums whole, no file of a draft can be told from another
-    # release's of the same name and size: each is uploaded again.
-    if ! echo "$held" | grep -qx SHA256SUMS; then
-      for name in $held; do
-        echo "the forge's release $2 holds $name but not its sums whole: deleted, to be uploaded again"
-        gh release delete-asset "$2" "$name" --yes
-      done
-      held=''
-    fi
     for part in $parts; do
       name=${part%%:*} rest=${part#*:}
-      echo "the forge's release $2 holds $name in part (${rest%%:*}, ${rest#*:} bytes): deleted, to be uploaded again"
+      state=${rest%%:*} rest=${rest#*:}
+      if [ "$state" = uploaded ]; then
+        echo "the forge's release $2 holds $name whole, but not dist/'s (its SHA-256 is ${rest#*:}): deleted, to be uploaded again"
+      else
+        echo "the forge's release $2 holds $name in part ($state, ${rest%%:*} bytes): deleted, to be uploaded again"
+      fi
       gh release delete-asset "$2" "$name" --yes
     done
     echo "the forge's release $2 is there already, with $(echo "$held" | grep -c . || true) of its files whole"

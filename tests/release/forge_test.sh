@@ -147,6 +147,11 @@ make_no_sums() {
   make_whole_draft
   rm "$release/assets/SHA256SUMS" "$release/states/SHA256SUMS"
 }
+# A file of dist/'s name and size, but not dist/'s, in the draft or in the
+# published release, as someone else could put it there.
+plant() { printf 'b package\n' >"$release/assets/gjeje_${version}_amd64.deb"; }
+make_planted_draft() { make_whole_draft && plant; }
+make_planted_published() { make_published && plant; }
 make_other_sums() {
   make_published
   echo "another release's sums" >"$release/assets/SHA256SUMS"
@@ -181,12 +186,15 @@ no release|none|0|all
 an empty draft|empty_draft|0|all
 a draft with a cut-off upload|cut_off|0|all
 a whole draft|whole_draft|0|0
-a draft with every file but its sums|no_sums|0|all
+a draft with every file but its sums|no_sums|0|1
+a draft with a planted file of dist/'s name and size|planted_draft|0|1
 a published release|published|0|0
+a published release with a planted file of dist/'s name and size|planted_published|1|0
 another release's sums|other_sums|1|0
 EOF
 echo "publish over no release, an empty draft, a cut-off upload, a whole draft, a draft without its sums," \
-  "a published release: one whole release, each file uploaded once; over another release's sums: refused"
+  "a draft with a planted file, a published release: one whole release, each file uploaded once;" \
+  "over another release's sums or a published planted file: refused"
 # The sums go up alone, before any other file, so that an upload cut off
 # anywhere leaves a draft that a re-run can tell from another release's.
 rm -rf "$GH_STATE"
