@@ -120,8 +120,8 @@ web:
 # not current, the command that brings them, `npm ci` where npm is there
 # (a second clone's case, with no root), `sudo make setup` otherwise.
 NEED_NPM_TOOLS = $(call npm_stop,$(shell node tools/npm-current.mjs 2>/dev/null))
-npm_stop = $(if $(filter current,$1),,$(error make $@: the tests' npm tools are missing or not \
-	package-lock.json's: $(or $1,sudo make setup) installs them))
+npm_stop = $(if $(filter current,$1),,$(if $(filter FAIL:,$(firstword $1)),$(error make $@: $(wordlist 2,999,$1)),\
+	$(error make $@: the tests' npm tools are missing or not package-lock.json's: $(or $1,sudo make setup) installs them)))
 
 ## test-web: the page's tests: in node, in Chromium, Firefox ESR and WebKitGTK, and by ear with Orca; the forge's workflows; TESTS, LIST
 test-web:

@@ -214,9 +214,11 @@ class Runner:
 
     # The container: a stock root, its mounts while the job runs.
     def make_root(self, image):
-        match = re.fullmatch(r"debian:(\d+)", image)
+        # A pinned image's digest names the forge's copy; the rehearsal's
+        # stock root is made of the same release.
+        match = re.fullmatch(r"debian:(\d+)(@sha256:[0-9a-f]{64})?", image)
         if not match:
-            fail("no rehearsal of the container image %s: only debian:N" % image)
+            fail("no rehearsal of the container image %s: only debian:N, or debian:N@sha256:DIGEST" % image)
         release, *sources = debian_sh('debian_pick "$1" && echo "$debian_release" && debian_sources',
                                       match.group(1)).splitlines()
         subprocess.run(["mmdebstrap", "--quiet", "--variant=minbase", "--mode=root", release, self.root] + sources,

@@ -111,16 +111,17 @@ web_setup() {
   fi
   echo "Node.js $node_version, npm $(npm --version)"
 
-  # 3. The web tests' tools, at the lockfile's versions. npm ci starts afresh
-  # every time, so it runs only when node_modules/ is not the lockfile's.
+  # 3. The web tests' tools, at the lockfile's versions, with no package's
+  # install scripts (.npmrc). npm ci starts afresh every time, so it runs
+  # only when node_modules/ is not the lockfile's.
   if node tools/npm-current.mjs >/dev/null; then
     echo "node_modules/ holds package-lock.json's versions"
   else
     # A clone belongs to whoever runs sudo: node_modules/ too.
     if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-      sudo -u "$SUDO_USER" npm ci --no-audit --no-fund || fail "npm ci failed"
+      sudo -u "$SUDO_USER" npm ci --ignore-scripts --no-audit --no-fund || fail "npm ci failed"
     else
-      npm ci --no-audit --no-fund || fail "npm ci failed"
+      npm ci --ignore-scripts --no-audit --no-fund || fail "npm ci failed"
     fi
     changed=yes
   fi

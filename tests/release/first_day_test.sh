@@ -79,7 +79,7 @@ grep -qF "  InstallerUrl: $forge/releases/download/v" "$winget" ||
 version=$(cd "$clone" && cmake -P cmake/Version.cmake | cut -d' ' -f1)
 secrets=$scratch/secrets
 stage 4 "the release workflow on v$version, rehearsed for $repository" sh -c '
-  git tag "v$1" && npm ci --no-audit --no-fund --prefer-offline >/dev/null &&
+  git tag "v$1" && npm ci --ignore-scripts --no-audit --no-fund --prefer-offline >/dev/null &&
   words=$(sh rehearsal/throwaway-secrets.sh make "$2") &&
   make --no-print-directory rehearse WORKFLOW=release.yml JOB=build REF="v$1" REPO="$3" SECRETS="$words" &&
   sh rehearsal/throwaway-secrets.sh verify "$2" build-rehearse/state/artifacts/1/release &&

@@ -34,5 +34,21 @@ no tools, npm there|none|$PATH|npm ci|1
 the tools of another lockfile|other|$PATH|npm ci|1
 no tools, no npm|none|NODE-ALONE|sudo make setup|1
 EOF2
+# A lockfile whose package asks for an install script, which no npm ci of
+# the project runs: refused, the package named, whatever node_modules/ holds.
+mkdir "$work/node_modules" && cp "$record" "$work/node_modules/"
+node -e '
+  const fs = require("fs");
+  const lock = JSON.parse(fs.readFileSync(process.argv[1], "utf8"));
+  lock.packages["node_modules/yaml"].hasInstallScript = true;
+  fs.writeFileSync(process.argv[1], JSON.stringify(lock));' "$work/package-lock.json"
+got=0
+said=$(cd "$work" && node "$top/tools/npm-current.mjs") || got=$?
+if [ "$got" != 2 ] || [ "$said" != "FAIL: package-lock.json: yaml asks for an install script, which npm never runs here" ]; then
+  echo "FAIL: a package with an install script: said \"$said\", status $got"
+  failures=$((failures + 1))
+fi
+grep -qx "ignore-scripts=true" "$top/.npmrc" || { echo "FAIL: .npmrc lets install scripts run"; failures=$((failures + 1)); }
 [ "$failures" = 0 ] || exit 1
-echo "the npm tools: current as npm ci left them; otherwise npm ci where npm is there, sudo make setup where not"
+echo "the npm tools: current as npm ci left them; otherwise npm ci where npm is there, sudo make setup where not;" \
+  "a package asking for an install script refused"

@@ -201,12 +201,38 @@ const BUILD_IMAGE = `debian:${debianSh.match(/^debian_version=(\d+)$/m)?.[1]}`;
 if (!IMAGES.has(BUILD_IMAGE)) {
   fail(`tools/debian.sh's releases (${releases?.[1]}) hold not its build release's image, ${BUILD_IMAGE}`);
 }
-if (ciJob?.container?.image !== `\${{ matrix.image || '${BUILD_IMAGE}' }}`) {
-  fail(`ci.yml: the jobs' image is ${ciJob?.container?.image}, not their matrix entry's, or ${BUILD_IMAGE}`);
+// Every job's container image by its digest, the tag beside it, and one
+// digest for each tag across the workflows: a job of the release holds the
+// secrets, and a tag can come to name another image.
+const PINNED_IMAGE = /^(debian:\d+)@sha256:[0-9a-f]{64}$/;
+const digestOf = new Map();
+function pinned(image, where) {
+  const match = PINNED_IMAGE.exec(String(image));
+  if (!match) {
+    fail(`${where}: the image ${image} is not pinned by its digest, as debian:N@sha256:DIGEST`);
+    return String(image);
+  }
+  if (digestOf.has(match[1]) && digestOf.get(match[1]) !== image) {
+    fail(`${where}: ${image}, where another job pins ${digestOf.get(match[1])}`);
+  }
+  digestOf.set(match[1], image);
+  return match[1];
+}
+const defaultImage = /^\$\{\{ matrix\.image \|\| '([^']*)' \}\}$/.exec(ciJob?.container?.image ?? "")?.[1];
+if (defaultImage === undefined || pinned(defaultImage, "ci.yml") !== BUILD_IMAGE) {
+  fail(`ci.yml: the jobs' image is ${ciJob?.container?.image}, not their matrix entry's, or ${BUILD_IMAGE}'s`);
+}
+for (const file of readdirSync(folder)) {
+  for (const [name, job] of Object.entries(parse(readFileSync(join(folder, file), "utf8")).jobs ?? {})) {
+    const image = job.container?.image ?? job.container;
+    if (image !== undefined && !(file === "ci.yml" && name === "ci")) {
+      pinned(image, `${file}: ${name}`);
+    }
+  }
 }
 for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
   const steps = String(entry.steps ?? "").split(/\s+/).filter(Boolean);
-  const image = entry.image ?? BUILD_IMAGE;
+  const image = entry.image === undefined ? BUILD_IMAGE : pinned(entry.image, `ci.yml: ${entry.job}`);
   const wanted = new Set();
   if (!IMAGES.has(image)) {
     fail(`ci.yml: the job ${entry.job} runs on ${image}, which is none of the project's Debian releases`);
@@ -267,11 +293,17 @@ const ecosystems = (dependabot.updates ?? []).map((update) => update["package-ec
 if (JSON.stringify(ecosystems) !== JSON.stringify(["github-actions", "npm"])) {
   fail(`.github/dependabot.yml keeps ${ecosystems.join(", ") || "nothing"} current, not github-actions and npm`);
 }
+// Each a week after its release at the soonest.
+for (const update of dependabot.updates ?? []) {
+  if (!(update.cooldown?.["default-days"] >= 7)) {
+    fail(`.github/dependabot.yml proposes ${update["package-ecosystem"]} releases with no cooldown of a week`);
+  }
+}
 
 if (failures.length > 0) {
   console.log(`${failures.length} failed`);
   process.exit(1);
 }
 console.log(`ok: ${files.join(", ")}: valid, pinned at Node 24, written to by the release's jobs alone, `
-  + "clean under shellcheck; dependabot keeps the pins current; "
+  + "clean under shellcheck, images by digest; dependabot keeps the pins current, a week after each release; "
   + `CI's ${jobOf.size} steps in its jobs`);
