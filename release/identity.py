@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The project's identity, where the Debian packaging and the AppStream
-listing carry it: the maintainer's name and address, and the forge's
+"""The project's identity, where the Debian packaging, the AppStream
+listing and the forge's code owners carry it: the maintainer's name and
+address (the code owners' lines the address alone), and the forge's
 address (https://HOST/OWNER/REPO), with the address of its API that uscan
 reads the releases from (https://api.HOST/repos/OWNER/REPO); and the
 listing's reverse-DNS id and its developer's, derived once from the forge's
@@ -45,6 +46,9 @@ PLACES = [
     ("desktop/gjeje.metainfo.xml.in", r'^  <url type="homepage">(.+)</url>$', "{forge}", "forge"),
     ("desktop/gjeje.metainfo.xml.in", r"^  <id>(.+)</id>$", "{app_id}", "id"),
     ("desktop/gjeje.metainfo.xml.in", r'^  <developer id="(.+)">$', "{developer_id}", "id"),
+    (".github/CODEOWNERS", r"^/\.github/ (.+)$", "{address}", "maintainer"),
+    (".github/CODEOWNERS", r"^/release/ (.+)$", "{address}", "maintainer"),
+    (".github/CODEOWNERS", r"^/debian/ (.+)$", "{address}", "maintainer"),
 ]
 FIRST_ONLY = {"debian/changelog"}
 # The files that name the forge, which the release checks address by address.
@@ -71,6 +75,12 @@ def placeholder(domain):
     return any(domain == name or domain.endswith("." + name)
                for name in ("example.com", "example.net", "example.org", "example", "invalid", "test",
                             "localhost"))
+
+
+def address_of(maintainer):
+    """The address of "Name <address>"."""
+    match = MAINTAINER.fullmatch(maintainer)
+    return match.group(2) if match else ""
 
 
 def api_of(forge):
@@ -131,7 +141,7 @@ def current(top, kind):
     given = [(name, texts[name][start:end], template) for name, (start, end), template, place_kind in places
              if place_kind == kind]
     value = given[0][1]
-    values = {kind: value, "api": api_of(value) if kind == "forge" else ""}
+    values = {kind: value, "api": api_of(value) if kind == "forge" else "", "address": address_of(value)}
     for name, held, template in given:
         if held != template.format(**values):
             fail("%s gives %s where debian/control's %s gives %s: run make identity to write one in every place %s"
@@ -164,8 +174,8 @@ def write(top, forge, maintainer):
     texts, places = located(top)
     held = [texts[name][start:end] for name, (start, end), _, kind in places if kind == "id"]
     ids = list(ids_of(forge)) if placeholder_id(held[0]) else held
-    values = {"forge": forge, "maintainer": maintainer, "api": api_of(forge), "app_id": ids[0],
-              "developer_id": ids[1]}
+    values = {"forge": forge, "maintainer": maintainer, "address": address_of(maintainer), "api": api_of(forge),
+              "app_id": ids[0], "developer_id": ids[1]}
     for name, (start, end), template, _ in sorted(places, key=lambda place: (place[0], -place[1][0])):
         texts[name] = texts[name][:start] + template.format(**values) + texts[name][end:]
     for name, text in texts.items():
@@ -184,12 +194,13 @@ def check(top, forge):
         if kind != "maintainer":
             continue
         found = re.search(pattern, read(top, name), re.MULTILINE)
-        address = found and re.search(r"<([^<>]*)>$", found.group(1))
+        address = found and re.search(r"<([^<>]*)>$|^([^<>\s]+@[^<>\s]+)$", found.group(1))
         if not address:
             fail("%s names no maintainer's address" % name)
-        if placeholder(address.group(1).rpartition("@")[2]):
+        given = address.group(1) or address.group(2)
+        if placeholder(given.rpartition("@")[2]):
             fail("%s gives the maintainer's address as %s, a placeholder: write the maintainer's own there "
-                 "(make identity) %s" % (name, address.group(1), HINT))
+                 "(make identity) %s" % (name, given, HINT))
     name, pattern = next((name, pattern) for name, pattern, template, _ in PLACES if template == "{app_id}")
     text = read(top, name)
     start, end = spans(text, name, pattern)

@@ -31,7 +31,7 @@ cp "$top/release/forge.sh" "$top/release/identity.py" "$tree/release/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
 cp "$top/NEWS" "$tree/"
 (cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch \
-  desktop/gjeje.metainfo.xml.in "$tree/")
+  desktop/gjeje.metainfo.xml.in .github/CODEOWNERS "$tree/")
 # A maintainer's own identity in the copy, whatever the tree holds; the
 # refusals of placeholders and of other forges are planted below.
 forge=https://git.gjeje-loja.al/ana/gjeje

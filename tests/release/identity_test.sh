@@ -20,7 +20,7 @@ fail() {
   failures=$((failures + 1))
 }
 files="debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch
-desktop/gjeje.metainfo.xml.in"
+desktop/gjeje.metainfo.xml.in .github/CODEOWNERS"
 original=$work/original
 mkdir -p "$original"
 (cd "$top" && cp --parents $files "$original/")
@@ -63,6 +63,9 @@ debian/watch|  https://api.github.com/repos/Ana-Kola/gjeje/releases?per_page=50 
 desktop/gjeje.metainfo.xml.in|  <url type="homepage">https://github.com/Ana-Kola/gjeje</url>
 desktop/gjeje.metainfo.xml.in|  <id>io.github.ana_kola.gjeje</id>
 desktop/gjeje.metainfo.xml.in|  <developer id="io.github.ana_kola">
+.github/CODEOWNERS|/.github/ ana@gjeje-loja.al
+.github/CODEOWNERS|/release/ ana@gjeje-loja.al
+.github/CODEOWNERS|/debian/ ana@gjeje-loja.al
 EOF
 grep -q '^  https://github.com/Ana-Kola/gjeje/releases/download/v' "$tree/debian/watch" ||
   fail "debian/watch does not download from the forge's releases: $(cat "$tree/debian/watch")"
@@ -72,25 +75,25 @@ grep -q '^  https://github.com/Ana-Kola/gjeje/releases/download/v' "$tree/debian
 # No other line: the trailer of an earlier entry, the copyright's Format,
 # the watch's options stay as they were. (A place that already held its
 # value shows no change: the tree may hold any identity.)
-! changed | grep '^>' | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' -e 'ana_kola' ||
+! changed | grep '^>' | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' -e 'ana_kola' -e ' ana@gjeje-loja.al$' ||
   fail "write changed other lines than the places: $(changed)"
 identity forge
 [ "$status:$said" = "0:https://github.com/Ana-Kola/gjeje" ] || fail "forge read back as $status: $said"
 identity maintainer
 [ "$status:$said" = "0:Ana Kola <ana@gjeje-loja.al>" ] || fail "maintainer read back as $status: $said"
-echo "write: the forge and the maintainer in the thirteen places that carry them, the AppStream ids derived" \
+echo "write: the forge and the maintainer in the sixteen places that carry them, the AppStream ids derived" \
   "from the forge, and no other line; read back"
 
-# Written again, with other values: the same thirteen lines, as a first
+# Written again, with other values: the same sixteen lines, as a first
 # writing of those values gives them; and the ids as the first writing
 # derived them, which a release may have published.
 cp -r "$tree" "$work/first"
 identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
 [ "$status" = 0 ] || fail "write again: status $status: $said"
 again=$(cd "$work" && diff -r first tree | grep '^[<>]' || true)
-[ "$(grep -c '^<' <<<"$again")" = 13 ] && [ "$(grep -c '^>' <<<"$again")" = 13 ] &&
-  ! grep '^<' <<<"$again" | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' ||
-  fail "written again, other lines than the thirteen places changed: $again"
+[ "$(grep -c '^<' <<<"$again")" = 16 ] && [ "$(grep -c '^>' <<<"$again")" = 16 ] &&
+  ! grep '^<' <<<"$again" | grep -v -e 'Ana-Kola' -e 'Ana Kola <ana@gjeje-loja.al>' -e ' ana@gjeje-loja.al$' ||
+  fail "written again, other lines than the sixteen places changed: $again"
 grep -qxF '  <id>io.github.ana_kola.gjeje</id>' "$tree/desktop/gjeje.metainfo.xml.in" ||
   fail "written again, the AppStream id changed: $(grep '<id>' "$tree/desktop/gjeje.metainfo.xml.in")"
 cp -r "$tree" "$work/again"
@@ -101,7 +104,7 @@ diff -r -I '^  <id>' -I '^  <developer id=' "$work/again" "$tree" >/dev/null ||
 for line in '  <id>al.gjeje_loja.git.ekipi.loja</id>' '  <developer id="al.gjeje_loja.git.ekipi">'; do
   grep -qxF "$line" "$tree/desktop/gjeje.metainfo.xml.in" || fail "a first writing for git.gjeje-loja.al has no $line"
 done
-echo "write again with other values: the same thirteen lines, as a first writing gives them; the AppStream ids" \
+echo "write again with other values: the same sixteen lines, as a first writing gives them; the AppStream ids" \
   "kept as first derived"
 
 # Refusals: each in one line, the files as they were.
