@@ -218,7 +218,7 @@ else
   build
   if [ -n "$later" ]; then
     echo "$signing" >"$built_for"
-    echo "the release built in $work, to be signed: release/packages.sh --sign $1"
+    echo "the release built in $work, to be signed: release/packages.sh --sign $dist"
     exit 0
   fi
 fi
