@@ -1,14 +1,18 @@
 #!/usr/bin/python3
 """Every holder and licence that Debian's licensecheck finds in a source tree
 (the unpacked .orig, or the files git tracks), as debian/copyright must give
-them: each file but a licence file covered by a Files stanza, each licence it names in that
-stanza's License, and each holder of a copyright notice in the file (a line
+them: each file covered by a Files stanza, each licence it names in that
+stanza's License (a licence file aside: it is the licence of the files
+beside it), and each holder of a copyright notice in the file (a line
 "Copyright (c) ...", "Copyright © ..." or "Copyright YEAR ...") among that
-stanza's holders (a line of its Copyright, a remark in parentheses aside).
-Years aside: a holder is its name. Prose that speaks of
-copyright is not a notice. Each fault is one line; the status is 1 if there
-is any. Debian's python3-debian reads the copyright file, so this runs on
-Debian's own Python.
+stanza's holders, each a line of its Copyright: so a licence file whose
+notice is another's than its stanza's holders fails, as a licence file of
+borrowed files under the project's own stanza would. Years aside: a holder
+is its name. Prose that speaks of copyright is not a notice. A Copyright
+field holds holders alone: a remark there, in parentheses, is a fault, as
+ftp-master reads it; it goes in the stanza's Comment. Each fault is one
+line; the status is 1 if there is any. Debian's python3-debian reads the
+copyright file, so this runs on Debian's own Python.
   copyright_check.py COPYRIGHT DIR
 """
 
@@ -24,7 +28,7 @@ from debian.copyright import Copyright
 LICENCES_AS_DATA = {"package-lock.json"}
 # A licence file is the licence of the files beside it, whose stanza names
 # their holders; it is not listed itself (lintian's
-# license-file-listed-in-debian-copyright).
+# license-file-listed-in-debian-copyright), but falls under their stanza.
 LICENCE_FILES = re.compile(r"(.*/)?(LICEN[CS]E|COPYING)(\.\w+)?")
 NOTICE = re.compile(r"copyright\s*(\(c\)|©|\d{4})", re.IGNORECASE)
 YEARS = re.compile(r"\b\d{4}(\s*[-,]\s*\d{4})*\b")
@@ -46,17 +50,20 @@ def faults_of(copyright_path, top):
     if found.returncode != 0:
         return [f"licensecheck failed: {found.stderr.strip()}"]
     faults = []
+    for stanza in copyright.all_files_paragraphs():
+        for each in stanza.copyright.splitlines():
+            if "(" in each:
+                faults.append(f"{copyright_path} (Files: {' '.join(stanza.files)}): a remark in its Copyright, "
+                              f"{each.strip()!r}: a remark goes in the stanza's Comment")
     for line in found.stdout.splitlines():
         path, licences, holders = line.split("\t")
-        if LICENCE_FILES.fullmatch(path):
-            continue
         stanza = copyright.find_files_paragraph(path)
         if stanza is None:
             faults.append(f"{path}: no Files stanza of {copyright_path} covers it")
             continue
         where = f"{path} (Files: {' '.join(stanza.files)})"
         given = set(re.split(r"\s+(?:or|and)\s+|,\s*", stanza.license.synopsis))
-        if licences != "UNKNOWN" and path not in LICENCES_AS_DATA:
+        if licences != "UNKNOWN" and path not in LICENCES_AS_DATA and not LICENCE_FILES.fullmatch(path):
             for licence in re.split(r" and/or | and | or ", licences):
                 if licence not in given:
                     faults.append(f"{where}: licensecheck finds the licence {licence}, which its stanza lacks")
@@ -67,9 +74,7 @@ def faults_of(copyright_path, top):
                    if NOTICE.search(notice)]
         # Each notice that licensecheck took a holder from names one of the
         # stanza's holders; licensecheck's holder may run on past the name.
-        # A remark in parentheses is not a holder's name.
-        listed = [words(YEARS.sub(" ", re.sub(r"\([^)]*\)", " ", each)))
-                  for each in stanza.copyright.splitlines() if each.strip()]
+        listed = [words(YEARS.sub(" ", each)) for each in stanza.copyright.splitlines() if each.strip()]
         for holder in holders.split(" / "):
             name = words(YEARS.sub(" ", holder))
             for notice in (notice for notice in notices if name.strip() and name in notice):

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """debian/copyright against licensecheck, as ftp-master reads it against the
 .orig: the files git tracks but debian/ (the source tarball's) pass; a
-planted file fails, by its name: a notice of another holder, or a licence
-its stanza lacks. Each is planted in a tree of its own, which holds nothing
+planted file fails, by its name: a notice of another holder, a licence file
+of another holder under the project's stanza, or a licence its stanza
+lacks; and so does a remark inside a Copyright field. Each is planted in a tree of its own, which holds nothing
 else. Prose that speaks of copyright is no notice, and passes.
   copyright_test.py
 """
@@ -29,8 +30,12 @@ PLANTED = [
     ("fuzz/helper.py", f"# {GPL}\n",
      "fuzz/helper.py (Files: *): licensecheck finds the licence GPL-2+"),
     ("release/winget-schemas-1.12.0/extra.json", f"{{\"description\": \"{NOTICE} (c) Contoso Ltd\"}}\n",
-     "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/*.json): "
+     "release/winget-schemas-1.12.0/extra.json (Files: release/winget-schemas-1.12.0/*): "
      "a notice names the holder Contoso Ltd"),
+    # Borrowed files' licence file under the project's own stanza: read as
+    # the gjeje developers', which it is not.
+    ("third/LICENSE", f"MIT License\n\n{NOTICE} (c) Jane Roe\n\nPermission is hereby granted.\n",
+     "third/LICENSE (Files: *): a notice names the holder Jane Roe"),
     ("docs-note.md", "The copyright file names every holder of every file.\n", None),
 ]
 
@@ -62,6 +67,15 @@ def main():
                 failures.append(f"{name}, no notice, fails: {said}")
             elif fault is not None and (done.returncode == 0 or f"FAIL: {fault}" not in said):
                 failures.append(f"{name} planted: status {done.returncode}, said: {said}")
+        # A remark inside a Copyright field, as the file once held one.
+        remarked = Path(work) / "copyright"
+        remarked.write_text((TOP / "debian" / "copyright").read_text(encoding="utf-8").replace(
+            " 2026 zhvilluesit e gjeje\n", " 2026 zhvilluesit e gjeje (the same, in Albanian)\n"), encoding="utf-8")
+        done = subprocess.run([sys.executable, str(CHECK), str(remarked), str(tree)], capture_output=True, text=True,
+                              check=False)
+        if done.returncode == 0 or "a remark in its Copyright, '2026 zhvilluesit e gjeje (the same, in Albanian)'" \
+                not in done.stdout:
+            failures.append(f"a remark in a Copyright field: status {done.returncode}, said: {done.stdout}")
     for failure in failures:
         print(f"FAIL: {failure}")
     if failures:
