@@ -145,13 +145,33 @@ def release_date():
     return said.stdout.split()[2]
 
 
+def in_each_locale(tag, first_only=False):
+    """The listing's TAG (its first of each language, with FIRST_ONLY) in
+    each locale of LOCALES, its white space made single spaces."""
+    found = {}
+    for element in ET.parse(LISTING).getroot().iter(tag):
+        language = element.get("{http://www.w3.org/XML/1998/namespace}lang")
+        if not (first_only and language in found):
+            found[language] = " ".join("".join(element.itertext()).split())
+    if any(not found.get(language) for language in LOCALES.values()):
+        fail("%s has no %s in each of %s" % (LISTING, tag, ", ".join(LOCALES)))
+    return {locale: found[language] for locale, language in LOCALES.items()}
+
+
 def summaries():
     """The listing's summary in each locale of LOCALES."""
-    found = {element.get("{http://www.w3.org/XML/1998/namespace}lang"): element.text
-             for element in ET.parse(LISTING).getroot().iter("summary")}
-    if any(not found.get(language) for language in LOCALES.values()):
-        fail("%s has no summary in each of %s" % (LISTING, ", ".join(LOCALES)))
-    return {locale: found[language] for locale, language in LOCALES.items()}
+    return in_each_locale("summary")
+
+
+def descriptions():
+    """The listing's first paragraph in each locale of LOCALES: what the game
+    is, and that its texts are Albanian."""
+    return in_each_locale("p", first_only=True)
+
+
+def author():
+    """LICENSE's holder: its notice without the word and the year."""
+    return re.sub(r"^Copyright (\(c\) )?[\d, -]+", "", copyright_line())
 
 
 def entries(msi, archive):
@@ -185,11 +205,13 @@ def manifests(dist, forge):
     sets = {KINDS["version"] % IDENTIFIER: ("version", {**common, "DefaultLocale": "en-US"}),
             KINDS["installer"] % IDENTIFIER: ("installer", {**common, "InstallerLocale": INSTALLER_LOCALE,
                                                             "ReleaseDate": release_date(), "Installers": installers})}
+    long = descriptions()
     for locale, description in summaries().items():
         kind = "defaultLocale" if locale == "en-US" else "locale"
         fields = {**common, "PackageLocale": locale, "Publisher": msi_property(msi, "Manufacturer"),
-                  "PackageName": msi_property(msi, "ProductName"), **addresses(forge, tag), "License": "MIT",
-                  "Copyright": copyright_line(), "ShortDescription": description}
+                  "Author": author(), "PackageName": msi_property(msi, "ProductName"), **addresses(forge, tag),
+                  "License": "MIT", "Copyright": copyright_line(), "ShortDescription": description,
+                  "Description": long[locale]}
         if kind == "defaultLocale":
             fields.update(Moniker=MONIKER, Tags=TAGS)
         sets[KINDS[kind] % (IDENTIFIER, locale)] = (kind, fields)
@@ -198,7 +220,7 @@ def manifests(dist, forge):
 
 
 def addresses(forge, tag):
-    return {"PublisherUrl": forge.rsplit("/", 1)[0], "PackageUrl": forge,
+    return {"PublisherUrl": forge.rsplit("/", 1)[0], "PublisherSupportUrl": forge + "/issues", "PackageUrl": forge,
             "LicenseUrl": "%s/blob/%s/LICENSE" % (forge, tag), "ReleaseNotesUrl": "%s/releases/tag/%s" % (forge, tag)}
 
 
@@ -233,6 +255,8 @@ REASONS = {"Publisher": "the .msi's Manufacturer", "PackageName": "the .msi's Pr
            "PackageVersion": "the .msi's ProductVersion", "ProductCode": "the .msi's", "UpgradeCode": "the .msi's",
            "InstallerSha256": "its file's SHA-256", "InstallerType": "as winget-create finds it",
            "PackageUrl": "the forge's", "PublisherUrl": "the forge's owner's",
+           "PublisherSupportUrl": "the forge's issues", "Author": "LICENSE's holder",
+           "Description": "the listing's first paragraph",
            "Copyright": "LICENSE's", "ReleaseDate": "the release's day", "InstallerLocale": "the installer's language",
            "RelativeFilePath": "the game's path in the .zip"}
 
