@@ -5,14 +5,15 @@ address (the code owners' lines the address alone), and the forge's
 address (https://HOST/OWNER/REPO), with the address of its API that uscan
 reads the releases from (https://api.HOST/repos/OWNER/REPO); and the
 listing's reverse-DNS id and its developer's, derived once from the forge's
-address (io.github.OWNER.REPO for GitHub) and kept from then on: an id is
+address (io.github.OWNER.REPO) and kept from then on: an id is
 what every software centre knows the game by once a release publishes it.
 
     identity.py write FORGE MAINTAINER
         writes FORGE and MAINTAINER ("Name <address>") into every place of
         PLACES, and the ids where the tree's are still a placeholder's, and
         nothing else; refuses an address that is not
-        https://HOST/OWNER/REPO, and a placeholder's
+        https://HOST/OWNER/REPO, a placeholder's, and one of another forge
+        than GitHub, whose addresses the release cannot write
     identity.py forge | maintainer
         the one the tree holds, once every place agrees on it
     identity.py check [FORGE]
@@ -54,8 +55,13 @@ FIRST_ONLY = {"debian/changelog"}
 # The files that name the forge, which the release checks address by address.
 FORGE_FILES = ["debian/control", "debian/copyright", "debian/upstream/metadata", "debian/watch",
                "desktop/gjeje.metainfo.xml.in"]
-# The reverse-DNS domain of a project on these forges is their pages'.
-PAGES = {"github.com": "io.github", "gitlab.com": "io.gitlab", "codeberg.org": "page.codeberg"}
+# The one forge whose addresses the release writes: its download addresses
+# (/releases/download/TAG/FILE, in winget's manifests and debian/watch), its
+# API's (https://api.HOST/repos/OWNER/REPO, in debian/watch), its pages'
+# (/blob/TAG/LICENSE, /releases/tag/TAG, /issues), and its workflows, which
+# make and publish the release. The reverse-DNS domain of a project there
+# is its pages'.
+FORGE_HOST, PAGES = "github.com", "io.github"
 # The one address of those files that is not the forge's.
 OTHER_ADDRESSES = ("https://www.debian.org/doc/packaging-manuals/",)
 FORGE = re.compile(r"https://([A-Za-z0-9-]+(?:\.[A-Za-z0-9-]+)+)/([A-Za-z0-9_.-]+)/([A-Za-z0-9_.-]+)")
@@ -91,9 +97,8 @@ def api_of(forge):
 def ids_of(forge):
     """The listing's id and its developer's, as AppStream writes them: each
     part in lower case, with _ for any other character, and before a digit."""
-    host, owner, repo = FORGE.fullmatch(forge).groups()
-    host = host.lower()
-    labels = (PAGES[host].split(".") if host in PAGES else host.split(".")[::-1]) + [owner, repo]
+    _, owner, repo = FORGE.fullmatch(forge).groups()
+    labels = PAGES.split(".") + [owner, repo]
     parts = [re.sub(r"^(?=\d)", "_", re.sub(r"\W", "_", label.lower())) for label in labels]
     return ".".join(parts), ".".join(parts[:-1])
 
@@ -155,6 +160,10 @@ def checked_forge(forge):
         fail("the forge's address %s is not https://HOST/OWNER/REPO" % forge)
     if placeholder(match.group(1)):
         fail("the forge's address %s is a placeholder's: give the project's own" % forge)
+    if match.group(1).lower() != FORGE_HOST:
+        fail("the forge's address %s is not on %s, the one forge whose addresses the release writes (its "
+             "downloads', its API's, its pages') and whose workflows make it: give the project's address there"
+             % (forge, FORGE_HOST))
 
 
 def checked_maintainer(maintainer):

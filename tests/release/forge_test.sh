@@ -34,7 +34,7 @@ cp "$top/NEWS" "$tree/"
   desktop/gjeje.metainfo.xml.in .github/CODEOWNERS "$tree/")
 # A maintainer's own identity in the copy, whatever the tree holds; the
 # refusals of placeholders and of other forges are planted below.
-forge=https://git.gjeje-loja.al/ana/gjeje
+forge=https://github.com/ana/gjeje
 (cd "$tree" && python3 release/identity.py write "$forge" "Ana Kola <ana@gjeje-loja.al>" >/dev/null) ||
   { echo "FAIL: the identity command wrote no identity into the copy"; exit 1; }
 identity() { sed -i "s/<[^>]*>/<$1>/" "$tree/debian/control" "$tree/debian/changelog"; }
@@ -302,10 +302,10 @@ echo "build v$version with GJEJE_UNSIGNED=yes: unsigned, and it says so"
 steps_cleared
 status=0
 said=$(cd "$tree" && PATH=$work/bin:$PATH GJEJE_UNSIGNED=yes \
-  sh release/forge.sh build "v$version" https://GIT.gjeje-loja.al/Ana/Gjeje 2>&1) || status=$?
+  sh release/forge.sh build "v$version" https://GitHub.com/Ana/Gjeje 2>&1) || status=$?
 [ "$status" = 0 ] && [ "$(sed -n 2p "$work/make.args" 2>/dev/null)" = "FORGE=$forge" ] ||
   fail "build for the forge in other capitals: status $status, make given $(cat "$work/make.args" 2>/dev/null): $said"
-echo "build v$version for https://GIT.gjeje-loja.al/Ana/Gjeje: built, the forge named as the packaging writes it"
+echo "build v$version for https://GitHub.com/Ana/Gjeje: built, the forge named as the packaging writes it"
 
 # Refusals: each in one line, before anything is published or built.
 refused() {
@@ -345,16 +345,16 @@ move_forge "$forge" https://forge.example/gjeje/gjeje
 refused "build with the placeholder forge" \
   "debian/control names https://forge.example/gjeje/gjeje, which is not of the forge's address $forge" build "v$version" "$forge"
 move_forge https://forge.example/gjeje/gjeje "$forge"
-sed -i "s|$forge/releases|https://git.gjeje-loja.al/tjeter/gjeje/releases|" "$tree/debian/watch"
+sed -i "s|$forge/releases|https://github.com/tjeter/gjeje/releases|" "$tree/debian/watch"
 refused "build watching another repository's releases" \
-  "debian/watch names https://git.gjeje-loja.al/tjeter/gjeje/releases" build "v$version" "$forge"
-sed -i "s|https://git.gjeje-loja.al/tjeter/gjeje/releases|$forge/releases|" "$tree/debian/watch"
+  "debian/watch names https://github.com/tjeter/gjeje/releases" build "v$version" "$forge"
+sed -i "s|https://github.com/tjeter/gjeje/releases|$forge/releases|" "$tree/debian/watch"
 refused "build for another forge than the packaging's" \
   "debian/control names $forge, which is not of the forge's address https://forge.example/ana/gjeje" \
   build "v$version" https://forge.example/ana/gjeje
 refused "build for another repository of the owner, in other capitals" \
-  "debian/control names $forge, which is not of the forge's address https://git.gjeje-loja.al/Ana/Tjeter" \
-  build "v$version" https://git.gjeje-loja.al/Ana/Tjeter
+  "debian/control names $forge, which is not of the forge's address https://github.com/Ana/Tjeter" \
+  build "v$version" https://github.com/Ana/Tjeter
 cp "$tree/debian/upstream/metadata" "$work/metadata"
 : >"$tree/debian/upstream/metadata"
 refused "build with no bug tracker" "debian/upstream/metadata does not name the forge's address $forge" build "v$version" "$forge"

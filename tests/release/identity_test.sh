@@ -88,7 +88,7 @@ echo "write: the forge and the maintainer in the sixteen places that carry them,
 # writing of those values gives them; and the ids as the first writing
 # derived them, which a release may have published.
 cp -r "$tree" "$work/first"
-identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
+identity write https://github.com/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
 [ "$status" = 0 ] || fail "write again: status $status: $said"
 again=$(cd "$work" && diff -r first tree | grep '^[<>]' || true)
 [ "$(grep -c '^<' <<<"$again")" = 16 ] && [ "$(grep -c '^>' <<<"$again")" = 16 ] &&
@@ -98,11 +98,11 @@ grep -qxF '  <id>io.github.ana_kola.gjeje</id>' "$tree/desktop/gjeje.metainfo.xm
   fail "written again, the AppStream id changed: $(grep '<id>' "$tree/desktop/gjeje.metainfo.xml.in")"
 cp -r "$tree" "$work/again"
 fresh
-identity write https://git.gjeje-loja.al/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
+identity write https://github.com/ekipi/loja "Ekipi i lojes <ekipi@gjeje-loja.al>"
 diff -r -I '^  <id>' -I '^  <developer id=' "$work/again" "$tree" >/dev/null ||
   fail "written over another identity, the files differ from a first writing"
-for line in '  <id>al.gjeje_loja.git.ekipi.loja</id>' '  <developer id="al.gjeje_loja.git.ekipi">'; do
-  grep -qxF "$line" "$tree/desktop/gjeje.metainfo.xml.in" || fail "a first writing for git.gjeje-loja.al has no $line"
+for line in '  <id>io.github.ekipi.loja</id>' '  <developer id="io.github.ekipi">'; do
+  grep -qxF "$line" "$tree/desktop/gjeje.metainfo.xml.in" || fail "a first writing for github.com/ekipi/loja has no $line"
 done
 echo "write again with other values: the same sixteen lines, as a first writing gives them; the AppStream ids" \
   "kept as first derived"
@@ -122,6 +122,9 @@ the clone's address|https://github.com/ana/gjeje.git|Ana <ana@gjeje-loja.al>|is 
 a page of the repository|https://github.com/ana/gjeje/releases|Ana <ana@gjeje-loja.al>|is not https://HOST/OWNER/REPO
 a forge of a reserved domain|https://git.example.org/ana/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
 a forge of no one's domain|https://git.gjeje.test/ana/gjeje|Ana <ana@gjeje-loja.al>|is a placeholder's
+GitLab|https://gitlab.com/ana/gjeje|Ana <ana@gjeje-loja.al>|is not on github.com, the one forge whose addresses the release writes
+Codeberg|https://codeberg.org/ana/gjeje|Ana <ana@gjeje-loja.al>|is not on github.com, the one forge
+a forge of the project's own|https://git.gjeje-loja.al/ana/gjeje|Ana <ana@gjeje-loja.al>|is not on github.com, the one forge
 an address alone|https://github.com/ana/gjeje|ana@gjeje-loja.al|is not "Name <address>"
 no address|https://github.com/ana/gjeje|Ana Kola|is not "Name <address>"
 two maintainers|https://github.com/ana/gjeje|Ana <ana@gjeje-loja.al>, Ben <ben@gjeje-loja.al>|is not "Name <address>"
@@ -133,7 +136,7 @@ cp -r "$tree" "$work/lacking"
 identity write https://github.com/ana/gjeje "Ana <ana@gjeje-loja.al>"
 [ "$status" != 0 ] && grep -qF "debian/control has no line of the form ^Vcs-Git:" <<<"$said" &&
   diff -r "$work/lacking" "$tree" >/dev/null || fail "a packaging without Vcs-Git: status $status, $said"
-echo "write refuses a forge that is not https://HOST/OWNER/REPO, a placeholder, a maintainer that is not" \
+echo "write refuses a forge that is not https://HOST/OWNER/REPO, a placeholder, another forge than GitHub, a maintainer that is not" \
   "\"Name <address>\" and a packaging without a place, in one line, writing nothing"
 
 # A tree whose places disagree: the reading names the file.
