@@ -27,6 +27,10 @@
         Every goal of the Makefile has its one line for `make help`, the
         one list of the commands, and no document names a goal that the
         Makefile lacks.
+    docs_test.py findings SOURCE_DIR
+        Every lintian tag and appstreamcli finding that a document names is
+        one that the tree's overrides or checks hold, and every AppStream id
+        it gives is the listing's: none outlives what it spoke of.
     docs_test.py patterns SOURCE_DIR COMMAND BUILD_DIR
         Each line of CONTRIBUTING.md's code blocks that runs `make COMMAND
         TESTS=PATTERN`, with a comment saying what it selects, selects just
@@ -340,6 +344,59 @@ def patterns_check(source, command, build):
     return failures, len(lines)
 
 
+# The documents' paragraphs that speak of what lintian or appstreamcli
+# finds, or of the listing's AppStream id; what those checks are and hold
+# (the overrides, the checks' code, the listing).
+FINDINGS_DOCUMENTS = ("README.md", "CONTRIBUTING.md", "MAINTAINING.md")
+FINDING = re.compile(r"[a-z][a-z0-9]*(?:-[a-z0-9]+)+")
+APP_ID = re.compile(r"[a-z0-9_]+(?:\.[a-z0-9_]+)*")
+# The first label of a reverse-DNS id: a top-level domain.
+REVERSED_TOP = {"io", "org", "com", "net", "page", "al", "eu", "de", "dev", "app"}
+CHECKS_HOLD = ("debian/", "release/", "tests/release/", "tools/", "desktop/")
+
+
+def findings_check(source):
+    """Every lintian tag and appstreamcli finding that a document names, in
+    a paragraph of lintian's, appstreamcli's or AppStream's (a backticked
+    name-with-hyphens), is one that the overrides or the checks' own code
+    still name; every AppStream id it gives, in a paragraph of AppStream's
+    that speaks of the id (a backticked lower-case reverse-DNS name, or the
+    name it says the id is), is the listing's or its developer's."""
+    held = ""
+    for name in tracked_files(source):
+        if name.startswith(CHECKS_HOLD) and not name.endswith((".json", ".png", ".svg")):
+            try:
+                with open(os.path.join(source, name), encoding="utf-8") as file:
+                    held += file.read() + "\n"
+            except (UnicodeDecodeError, IsADirectoryError, FileNotFoundError):
+                continue
+    with open(os.path.join(source, "desktop", "gjeje.metainfo.xml.in"), encoding="utf-8") as listing:
+        text = listing.read()
+    ids = set(re.findall(r"<id>([^<]+)</id>", text)) | set(re.findall(r'<developer id="([^"]+)">', text))
+    failures, named = [], 0
+    for document in FINDINGS_DOCUMENTS:
+        with open(os.path.join(source, document), encoding="utf-8") as file:
+            paragraphs = re.split(r"\n\s*\n", file.read())
+        for paragraph in paragraphs:
+            tokens = re.findall(r"`([^`\n]+)`", paragraph)
+            if re.search(r"lintian|appstreamcli|AppStream", paragraph):
+                for token in tokens:
+                    if FINDING.fullmatch(token):
+                        named += 1
+                        if not re.search(r"(?<![\w-])%s(?![\w-])" % re.escape(token), held):
+                            failures.append(f"{document} names {token}, which no override or check of the tree "
+                                            "holds: a finding that is gone")
+            if re.search(r"AppStream", paragraph) and re.search(r"\bids?\b", paragraph):
+                given = set(re.findall(r"\bids? (?:is|are) `([^`]+)`", paragraph))
+                for token in tokens:
+                    if APP_ID.fullmatch(token) and (token in given or token.split(".")[0] in REVERSED_TOP):
+                        named += 1
+                        if token not in ids:
+                            failures.append(f"{document} gives the AppStream id {token}, which is not the "
+                                            f"listing's ({', '.join(sorted(ids))})")
+    return failures, named
+
+
 # Each check: its function, how many words its command line has (the check
 # and its arguments), and what its count counts.
 CHECKS = {
@@ -350,6 +407,8 @@ CHECKS = {
     "dates": (dates_check, 2, "{} documents"),
     "goals": (goals_check, 2, "{} goals, each in make help once, and the documents naming no other"),
     "patterns": (patterns_check, 4, "{} TESTS patterns, each selecting what CONTRIBUTING.md says"),
+    "findings": (findings_check, 2, "{} lintian tags, appstreamcli findings and AppStream ids that the documents "
+                 "name, each the tree's"),
 }
 
 
