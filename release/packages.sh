@@ -8,11 +8,13 @@
 #                                  revision of debian/changelog's top
 #                                  entry: the source tarball, byte for
 #                                  byte, and the packaging
-#   gjeje_V-R_amd64.deb, _arm64.deb, _armhf.deb
-#                                  built from that source package, as
-#                                  Debian's builders do; arm64 and armhf
-#                                  cross-built, armhf with the profile
-#                                  pkg.gjeje.armv6: the ARMv6 program
+#   gjeje_V-R~gjeje1_amd64.deb, _arm64.deb, _armhf.deb
+#                                  the project's own .debs, below the
+#                                  archive's revision R: amd64's and
+#                                  arm64's built from that source package,
+#                                  as Debian's builders do (arm64's
+#                                  cross-built); armhf's, every 32-bit
+#                                  Pi's, amd64's with the ARMv6 program
 #   gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz,
 #   gjeje-V-linux-armv6l.tar.gz    static programs, for any Linux; armv6l
 #                                  (built on armel) for every 32-bit ARM
@@ -145,6 +147,8 @@ case $debian_version in
 "$version"-[0-9]*) ;;
 *) fail "debian/changelog's top entry is $debian_version, not a Debian revision of the release $version: add one (dch -v $version-1)" ;;
 esac
+# The .debs' own: the project's revision of it, below the archive's.
+own_version=$(sh release/own-revision.sh --version "$debian_version")
 # A signed release is its version's tag: what players verify is what the
 # tag names.
 if [ "$signing" != "  " ] &&
@@ -195,17 +199,25 @@ build() {
     exit 0
   fi
 
-  # Each .deb from the source package, in a folder of its own.
+  # Each .deb from the source package, in a folder of its own, as Debian's
+  # builders build it, but of the project's own revision
+  # (release/own-revision.sh): arm64's cross-built, with its tests left to
+  # the build, which runs none it cannot run.
   build_deb() {
     arch=$1
     shift
     mkdir "$work/$arch"
     logged "$work/$arch.log" env -u SOURCE_DATE_EPOCH sh -c 'cd "$1" && dpkg-source -x ../gjeje_$2.dsc gjeje &&
-      cd gjeje && shift 2 && dpkg-buildpackage -b --no-sign "$@"' sh "$work/$arch" "$debian_version" "$@"
+      sh "$3/release/own-revision.sh" gjeje && cd gjeje && shift 3 && dpkg-buildpackage -b --no-sign "$@"' \
+      sh "$work/$arch" "$debian_version" "$root" "$@"
   }
   build_deb amd64
-  build_deb arm64 -aarm64 -Pcross,nocheck
-  build_deb armhf -aarmhf -Pcross,nocheck,pkg.gjeje.armv6
+  build_deb arm64 -aarm64 -Pcross
+  # The armhf one, every 32-bit Raspberry Pi's: amd64's with the armv6l
+  # tarball's program (release/pi_deb.py).
+  mkdir "$work/armhf"
+  python3 release/pi_deb.py "$work/amd64/gjeje_${own_version}_amd64.deb" build-portable-armel/archive-stage/bin/gjeje \
+    "$(cat build-portable-armel/glibc/VERSION)" "$work/armhf/gjeje_${own_version}_armhf.deb"
 }
 
 # What the first of two runs built, and the signatures it was built for.
@@ -248,8 +260,8 @@ staged="$work/dist"
 rm -rf --one-file-system "$staged"
 mkdir -p "$staged"
 cp "$source_tarball" "$work/gjeje_$debian_version.dsc" "$work/gjeje_$version.orig.tar.gz" \
-  "$work/gjeje_$debian_version.debian.tar.xz" "$work/amd64/gjeje_${debian_version}_amd64.deb" \
-  "$work/arm64/gjeje_${debian_version}_arm64.deb" "$work/armhf/gjeje_${debian_version}_armhf.deb" \
+  "$work/gjeje_$debian_version.debian.tar.xz" "$work/amd64/gjeje_${own_version}_amd64.deb" \
+  "$work/arm64/gjeje_${own_version}_arm64.deb" "$work/armhf/gjeje_${own_version}_armhf.deb" \
   "build-portable/gjeje-$version-linux-x86_64.tar.gz" \
   "build-portable-arm64/gjeje-$version-linux-aarch64.tar.gz" \
   "build-portable-armel/gjeje-$version-linux-armv6l.tar.gz" \
@@ -261,6 +273,9 @@ case $signing in
   python3 release/sign.py openpgp "$staged/gjeje-$version.tar.gz"
   ;;
 esac
-[ -z "${FORGE:-}" ] || /usr/bin/python3 release/winget.py write "$staged" "$FORGE"
+[ -z "${FORGE:-}" ] || /usr/bin/python3 release/winget.py write "$staged" "$FORGE" >/dev/null
 mkdir -p "$(dirname "$dist")"
 mv "$staged" "$dist"
+# Named where they are now, in DIST.
+[ -z "${FORGE:-}" ] || echo "winget's manifests: $(dirname "$(find "$dist/winget" -name '*.installer.yaml')")"
+echo "the release: $dist"

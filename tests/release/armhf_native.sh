@@ -6,9 +6,9 @@
 # added by `apt-get build-dep`), run by qemu-user-static's emulation of
 # ARM; `dpkg-buildpackage -b` runs the unit tests there, as every build
 # does. Its program must be dynamic, PIE, ARMv7 with hard-float calls,
-# clean under hardening-check, and its package without Built-Using: the
-# static ARMv6 program is the profile pkg.gjeje.armv6's, which the
-# release's own armhf .deb is built with.
+# clean under hardening-check, and its package without Built-Using, and
+# lintian must have nothing to say of it: the static ARMv6 program is the
+# release's own armhf .deb's (release/pi_deb.py), none of debian/'s.
 #
 # binfmt_misc is mounted, and qemu-user-static's qemu-arm registered with
 # it (its F flag: the root needs no copy of qemu), where the machine has
@@ -92,3 +92,6 @@ skips=(--nostackprotector --nocfprotection)
 ! hardening-check --help 2>&1 | grep -q -e --nobranchprotection || skips+=(--nobranchprotection)
 PATH="$scratch/tools:$PATH" hardening-check "${skips[@]}" "$program" || fail "hardening-check on the native armhf program"
 echo "the native armhf program: dynamic, PIE, ARMv7 hard-float, hardened; no Built-Using"
+mkdir "$scratch/lint"
+cp "$dsc" "${dsc%.dsc}.debian.tar.xz" "$dist/gjeje_${version%-*}.orig.tar.gz" "$scratch/out/$deb" "$scratch/lint/"
+bash "$top/tests/release/lintian.sh" "$scratch/lint" || fail "lintian on the native $deb"

@@ -35,6 +35,11 @@ read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"
 debian_version=$(cd "$root" && dpkg-parsechangelog -SVersion)
 [[ $debian_version == "$version"-[0-9]* ]] ||
   fail "debian/changelog's version $debian_version is no Debian revision of $version"
+# The project's own .debs: a revision of the packaging's that sorts below
+# it, so that Debian's package of that revision supersedes them.
+own_version=$(sh "$root/release/own-revision.sh" --version "$debian_version")
+dpkg --compare-versions "$own_version" lt "$debian_version" ||
+  fail "the project's revision $own_version does not sort below the archive's $debian_version"
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 
@@ -48,9 +53,9 @@ gjeje-$version-windows-x86_64.zip
 gjeje-$version.tar.gz
 gjeje_$debian_version.debian.tar.xz
 gjeje_$debian_version.dsc
-gjeje_${debian_version}_amd64.deb
-gjeje_${debian_version}_arm64.deb
-gjeje_${debian_version}_armhf.deb
+gjeje_${own_version}_amd64.deb
+gjeje_${own_version}_arm64.deb
+gjeje_${own_version}_armhf.deb
 gjeje_$version.orig.tar.gz"
 # A signed release adds two detached OpenPGP signatures, which SHA256SUMS
 # does not list.
@@ -116,16 +121,19 @@ expected_deb='./usr/games/gjeje
 ./usr/share/doc/gjeje/changelog.gz
 ./usr/share/doc/gjeje/copyright
 ./usr/share/icons/hicolor/scalable/apps/gjeje.svg
-./usr/share/lintian/overrides/gjeje
 ./usr/share/man/man6/gjeje.6.gz
 ./usr/share/man/sq/man6/gjeje.6.gz
 ./usr/share/metainfo/'$app_id'.metainfo.xml'
 hardening_options=$(hardening-check --help 2>&1 || true)
 for arch in amd64 arm64 armhf; do
-  deb="$dist/gjeje_${debian_version}_$arch.deb"
+  deb="$dist/gjeje_${own_version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$own_version" ] || fail "$deb is not of the project's revision $own_version"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
   expected=$expected_deb
+  # The armhf program's static link, overridden with its reason: its
+  # package's alone.
+  [ "$arch" != armhf ] || expected=$(printf '%s\n./usr/share/lintian/overrides/gjeje\n' "$expected" | LC_ALL=C sort)
   [ "$files" = "$expected" ] || fail "$deb holds
 $files
 expected
@@ -147,6 +155,12 @@ $expected"
       fail "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
     grep -q 'LGPL-2.1' "$work/$arch/usr/share/doc/gjeje/copyright" ||
       fail "the armhf copyright file does not give the C library's licence"
+    # The armv6l tarball's very program: its build's id.
+    build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: //p'; }
+    tar -xOzf "$dist/gjeje-$version-linux-armv6l.tar.gz" "gjeje-$version-linux-armv6l/bin/gjeje" >"$work/armv6l-program"
+    [ -n "$(build_id "$work/armv6l-program")" ] &&
+      [ "$(build_id "$work/$arch/usr/games/gjeje")" = "$(build_id "$work/armv6l-program")" ] ||
+      fail "the armhf program is not the armv6l tarball's: its build id is not"
     continue
   fi
   # The stack protector and control-flow protection read "not found" when
@@ -284,7 +298,7 @@ printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "$ARCH"\n' >"$work/st
 chmod +x "$work/stand-ins"/*
 for arch in amd64 arm64 armhf i386; do
   named=$(cd "$dist" && ARCH=$arch PATH="$work/stand-ins:$PATH" bash -c "$line" | tr '\n' ' ')
-  expected="apt install ./gjeje_${debian_version}_$arch.deb "
+  expected="apt install ./gjeje_${own_version}_$arch.deb "
   [ $arch != i386 ] || expected="apt install ./gjeje_*_i386.deb "
   [ "$named" = "$expected" ] || fail "on $arch, the README's '$line' runs: $named"
 done
