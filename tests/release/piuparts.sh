@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Debian's install-and-removal tester on DIST's amd64 .deb: piuparts
+# Debian's install-and-removal tester on DIST's amd64 .deb, and on its armhf
+# one in a root that takes armhf too: piuparts
 # installs it, removes it and purges it in a minimal chroot of a Debian
 # release (DEBIAN, a codename or number of tools/debian.sh's list, by
 # default the one that builds the release files; made by mmdebstrap
@@ -55,6 +56,16 @@ TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$bas
 piuparts --basetgz="$base" --distribution=$debian_release --mirror="$mirror main" \
   --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$deb"
 echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on Debian $debian_version"
+# The armhf .deb, every 32-bit Pi's, the same way: its program is static and
+# it depends on nothing, so a root that takes armhf as a foreign
+# architecture installs it as a Pi would, with nothing to emulate.
+pi_deb=$(echo "$dist"/gjeje_*_armhf.deb)
+[ -f "$pi_deb" ] || fail "no armhf .deb in $dist"
+pi_base="$scratch/$debian_release-minbase-armhf.tar.gz"
+TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root --architectures=amd64,armhf $debian_release "$pi_base" "$mirror"
+piuparts --basetgz="$pi_base" --distribution=$debian_release --mirror="$mirror main" \
+  --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$pi_deb"
+echo "piuparts: $(basename "$pi_deb") installs, removes and purges cleanly on Debian $debian_version"
 
 root=$(dirname "$0")/../..
 line=$(grep -o 'sudo apt install \./gjeje_[^`]*' "$root/README.md" | head -n 1)
