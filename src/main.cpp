@@ -49,6 +49,7 @@ int main() {
   static std::array<char, 4096> output_buffer;
   std::setvbuf(stdout, output_buffer.data(), _IOFBF, output_buffer.size());
 
+  name_own_window();
   static Input input{.read = read_standard_input};
   play(input, stdout, draw_secret());
   keep_own_window_until_key();

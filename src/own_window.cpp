@@ -6,13 +6,28 @@
 
 #include <array>
 
-void keep_own_window_until_key() {
-  // A console of its own has the game alone attached to it.
+namespace {
+
+// A console of its own has the game alone attached to it.
+bool owns_console() {
   std::array<DWORD, 2> attached{};
+  return GetConsoleProcessList(attached.data(), static_cast<DWORD>(attached.size())) == 1;
+}
+
+}  // namespace
+
+void name_own_window() {
+  // Windows titles a console it makes for a program with the program's whole
+  // path; a console shared with a shell keeps the shell's title.
+  if (owns_console()) {
+    SetConsoleTitleW(L"gjeje");
+  }
+}
+
+void keep_own_window_until_key() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   DWORD mode = 0;
-  if (GetConsoleProcessList(attached.data(), attached.size()) != 1 ||
-      GetConsoleMode(input, &mode) == 0 ||
+  if (!owns_console() || GetConsoleMode(input, &mode) == 0 ||
       GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) == 0) {
     return;
   }
@@ -33,6 +48,10 @@ void keep_own_window_until_key() {
 #include <unistd.h>
 
 #include <cerrno>
+
+// A terminal names its own window: the game writes nothing to it but its
+// texts.
+void name_own_window() {}
 
 void keep_own_window_until_key() {
   // A terminal of its own: the game leads its session, the terminal is that

@@ -6,3 +6,7 @@
 // one key first, and writes nothing more. Sharing the console or terminal
 // with a shell, or with input or output redirected, it returns at once.
 void keep_own_window_until_key();
+
+// On a console of its own, the game's window is titled gjeje, not with the
+// program's path; a console shared with a shell keeps its title.
+void name_own_window();

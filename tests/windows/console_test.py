@@ -11,8 +11,9 @@ under Wine (WINEPREFIX set up by the tests' Wine server).
     console_test.py double-click PROGRAM.exe
         on a virtual display (Xvfb, a display number of its own): the
         program started as Explorer starts it, ten replies of 0 typed into
-        its window, which stays open after the loss line until a key press;
-        then started from cmd, whose window closes at once at the end.
+        its window, titled gjeje, which stays open after the loss line until
+        a key press; then started from cmd, whose window keeps its title and
+        closes at once at the end.
 
 Everything these tests start is stopped by its process id.
 """
@@ -101,11 +102,12 @@ def double_click(program):
     display = wine_display()
     folder, name = os.path.split(os.path.abspath(program))
     try:
-        # As Explorer starts it: a console window of the game's own.
+        # As Explorer starts it: a console window of the game's own, titled
+        # with the game's name, not with the program's path.
         with display.started(["wine", "start", "/wait", "/unix", os.path.join(folder, name)],
                              folder) as game:
-            title = r"\\%s$" % name.replace(".", r"\.")
-            window = wait_for(lambda: display.window(title), "the game's window")
+            title = "^gjeje$"
+            window = wait_for(lambda: display.window(title), "the game's window, titled gjeje")
             display.press(window, *["0", "Return"] * 10)
             time.sleep(STILL)
             check(game.poll() is None and display.window(title) == window,
@@ -115,17 +117,22 @@ def double_click(program):
             check(status == 0, "exit status %d, expected 0" % status)
             # Wine's desktop closes the window a moment after the game ends.
             wait_for(lambda: display.window(title) is None, "the window to close after the key press")
-            print("double-clicked: the window waited for a key, then closed; status 0")
+            print("double-clicked: the window, titled gjeje, waited for a key, then closed; status 0")
 
         # From cmd, which shares its console: the window closes at the end.
         with display.started(["wine", "start", "/wait", "cmd", "/c", name], folder) as game:
             cmd_title = r"\\cmd\.exe$"
             window = wait_for(lambda: display.window(cmd_title), "cmd's window")
-            display.press(window, *["0", "Return"] * 10)
+            # The game under way in it leaves the shell's title as it was.
+            display.press(window, "0", "Return")
+            time.sleep(STILL)
+            check(display.window(cmd_title) == window and display.window(title) is None,
+                  "the game retitled cmd's window")
+            display.press(window, *["0", "Return"] * 9)
             status = exit_status(game, "the game")
             check(status == 0, "exit status %d, expected 0" % status)
             wait_for(lambda: display.window(cmd_title) is None, "cmd's window to close at the end")
-            print("started from cmd: the window closed at the end; status 0")
+            print("started from cmd: the window kept cmd's title, and closed at the end; status 0")
     finally:
         display.stop()
 

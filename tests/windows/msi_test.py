@@ -12,8 +12,8 @@ so that nothing reaches this machine's own desktop).
         upgrade code. Installed again: status 0, and nothing has changed.
     msi_test.py shortcut
         the shortcut started as Explorer starts it, on a virtual display: a
-        console window of the game's own, ten replies of 0, the window waits
-        after the loss line until a key, then closes.
+        console window of the game's own, titled gjeje, ten replies of 0,
+        the window waits after the loss line until a key, then closes.
     msi_test.py remove MSI
         `msiexec /x MSI /qn`: status 0, and nothing of gjeje is left: no
         file, folder or shortcut, and nothing in the registry.
@@ -219,15 +219,15 @@ def shortcut():
         # `start` hands the shortcut to the shell, which starts the game and
         # may end at once: the game's window tells what happens.
         with display.started(["wine", "start", "/unix", shortcut_path()]):
-            title = r"gjeje\.exe$"
-            window = wait_for(lambda: display.window(title), "the game's window")
+            title = "^gjeje$"
+            window = wait_for(lambda: display.window(title), "the game's window, titled gjeje")
             display.press(window, *["0", "Return"] * 10)
             time.sleep(STILL)
             check(display.window(title) == window,
                   "the window closed at the ending, before a key press")
             display.press(window, "x")
             wait_for(lambda: display.window(title) is None, "the window to close after a key press")
-            print("started from the Start menu: a window of its own, which waited for a key")
+            print("started from the Start menu: a window of its own, titled gjeje, which waited for a key")
     finally:
         display.stop()
 
