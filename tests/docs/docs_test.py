@@ -277,7 +277,7 @@ def goals_check(source):
     failures += [f"make {goal} has no '## {goal}: ...' line for make help" for goal in goals if goal not in helped]
     failures += [f"make help names {goal}, which is no goal" for goal in helped if goal not in goals]
     failures += [f"make help names {goal} twice" for goal in sorted(set(helped)) if helped.count(goal) > 1]
-    for document in ("README.md", "CONTRIBUTING.md", "MAINTAINING.md"):
+    for document in ("README.md", "CONTRIBUTING.md", "MAINTAINING.md", "RELEASE-CHECKLIST.md"):
         with open(os.path.join(source, document), encoding="utf-8") as text:
             named = set(re.findall(r"`(?:sudo )?make ([a-z0-9-]+)", text.read()))
         failures += [f"{document} names make {goal}, which is no goal" for goal in sorted(named) if goal not in goals]
@@ -347,7 +347,7 @@ def patterns_check(source, command, build):
 # The documents' paragraphs that speak of what lintian or appstreamcli
 # finds, or of the listing's AppStream id; what those checks are and hold
 # (the overrides, the checks' code, the listing).
-FINDINGS_DOCUMENTS = ("README.md", "CONTRIBUTING.md", "MAINTAINING.md")
+FINDINGS_DOCUMENTS = ("README.md", "CONTRIBUTING.md", "MAINTAINING.md", "RELEASE-CHECKLIST.md")
 FINDING = re.compile(r"[a-z][a-z0-9]*(?:-[a-z0-9]+)+")
 APP_ID = re.compile(r"[a-z0-9_]+(?:\.[a-z0-9_]+)*")
 # The first label of a reverse-DNS id: a top-level domain.
