@@ -9,21 +9,13 @@
 # address that is not one stop both steps in one line, before anything is
 # built or published.
 #   bash tests/release/forge_test.sh
-set -euo pipefail
+. "$(dirname "$0")/../preamble.sh"
 # The release's own build runs this suite (its distcheck) with the signing
 # settings and the forge's variables in the environment: none is this
 # test's.
 for name in $(env | sed -n 's/^\(GJEJE_[A-Z0-9_]*\)=.*/\1/p'); do
   unset "$name"
 done
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 
 tree=$work/tree
 mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"

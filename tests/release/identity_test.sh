@@ -10,15 +10,7 @@
 # without regard to case, and names the file and both spellings where they
 # differ in more.
 #   bash tests/release/identity_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../preamble.sh"
 files="debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch
 desktop/gjeje.metainfo.xml.in .github/CODEOWNERS"
 original=$work/original

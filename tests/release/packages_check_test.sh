@@ -7,13 +7,11 @@
 # names its package; an unsigned one goes on and says in one line that its
 # source holds uncommitted changes; the tag passes both.
 #   bash tests/release/packages_check_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
+. "$(dirname "$0")/../preamble.sh"
 # A throwaway OpenPGP key with no passphrase, for a signature to be asked
 # for and checked; its agent is stopped with the test.
 export GNUPGHOME=$work/gnupg
-trap 'gpgconf --kill all 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+on_exit 'gpgconf --kill all 2>/dev/null'
 mkdir -m 700 "$GNUPGHOME"
 gpg --batch --quiet --passphrase "" --quick-gen-key "gjeje throwaway <check@gjeje.invalid>" ed25519 sign 1d \
   2>"$work/gpg.log" || { cat "$work/gpg.log"; echo "FAIL: gpg made no throwaway key"; exit 1; }
@@ -30,11 +28,6 @@ cp "$top/.gitignore" "$clone/"
 git -C "$clone" add -A
 git -C "$clone" -c user.name=test -c user.email=test@invalid commit -q --allow-empty -m "this tree's release scripts"
 
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
 # check SIGNED [TREE]: make packages' first check in TREE (the clone),
 # signed or not (the throwaway OpenPGP key asks for a signature); its words
 # in $said and its status in $status.

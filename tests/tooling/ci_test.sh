@@ -5,15 +5,7 @@
 # step is named with its whole log while the others still finish and
 # report, and what it does not know it refuses.
 #   bash tests/tooling/ci_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../preamble.sh"
 
 # Each step's goals, in place of make's: "start GOAL" and "end GOAL" in
 # events for each; FAIL names the goals that fail; WAIT="A:B" makes goal A wait

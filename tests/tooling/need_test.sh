@@ -6,15 +6,7 @@
 # package and `sudo make setup`; and a goal's line, its sets opened, gives
 # its tools.
 #   bash tests/tooling/need_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../preamble.sh"
 
 # make -n runs each target's checks, and nothing else of it. Every command
 # of the Makefile is phony, those that its define makes included: make's own

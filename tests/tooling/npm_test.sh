@@ -5,11 +5,7 @@
 # brought by `npm ci` where npm is there (a second clone, with no root), and
 # by `sudo make setup` where it is not.
 #   bash tests/tooling/npm_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
+. "$(dirname "$0")/../preamble.sh"
 cp "$top/package.json" "$top/package-lock.json" "$work/"
 # A PATH with node alone, and none of npm.
 mkdir "$work/bin"

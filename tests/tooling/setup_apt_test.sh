@@ -5,15 +5,7 @@
 # reports success but leaves a package out. apt-get, dpkg, dpkg-query and id
 # are stand-ins on PATH here, so nothing is installed or changed.
 #   bash tests/tooling/setup_apt_test.sh
-set -euo pipefail
-top=$(realpath "$(dirname "$0")/../..")
-work=$(mktemp -d)
-trap 'rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "$0")/../preamble.sh"
 
 mkdir "$work/bin"
 # Root, with the foreign architectures already added, and no package
