@@ -33,19 +33,15 @@ import tempfile
 import threading
 import zipfile
 
+# The release's tests' own helper, beside this folder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from faults import check, failures  # noqa: E402
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
 GAME_TESTS = os.path.join(ROOT, "tests", "game")
 WINDOWS_TESTS = os.path.join(ROOT, "tests", "windows")
 SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message)
-    return condition
 
 
 def run(*command, env=None, cwd=None):

@@ -18,6 +18,10 @@ import zipfile
 
 import yaml
 
+# The release's tests' own helper, beside this folder.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from faults import check, failures  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 WINGET = os.path.join(ROOT, "release", "winget.py")
 CODE = "{0C2B7A1E-5D3F-4E6A-9B8C-1F2E3D4C5B6A}"
@@ -26,13 +30,6 @@ UPGRADE = "{6A0C4C2E-2F51-4B53-9D1E-8C7A3F2B9E41}"
 FORGE = "https://github.com/Ana-Kola/gjeje"
 INSTALLER = "GjejeDevelopers.Gjeje.installer.yaml"
 DEFAULT = "GjejeDevelopers.Gjeje.locale.en-US.yaml"
-failures = []
-
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-        print("FAIL: " + message)
 
 
 def manifests_in(root):
