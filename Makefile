@@ -309,12 +309,19 @@ CI_JOBS ?= $(shell n=$$(($$(nproc) / 2)); echo $$((n > 0 ? n : 1)))
 # What runs each step's goal: make, out of this make's jobs and flags (a
 # test plants a stand-in).
 CI_MAKE ?= make
-## ci: everything CI runs, its steps side by side, CI_JOBS at once; STEPS="A B": only those; LIST=yes: each step's goal
+## ci: everything CI runs, its steps side by side, CI_JOBS at once; STEPS="A B": only those; LIST=yes: each step's goal; LIST=goals: the steps' goals
 ci:
 	$(foreach step,$(STEPS),$(if $(filter $(step),$(CI_STEPS)),,$(error make ci: no step $(step); the steps: $(CI_STEPS))))
 	$(if $(shell [ "$(CI_JOBS)" -ge 1 ] 2>/dev/null && echo ok),,$(error make ci: CI_JOBS=$(CI_JOBS) is not a number of steps))
-	$(if $(filter-out yes,$(LIST)),$(error make ci: LIST takes yes, not "$(LIST)"))
-	@$(if $(LIST),printf '%s\tmake %s\n' $(foreach step,$(CI_STEPS),$(step) '$(ci_command_$(step))'),$(ci_run))
+	$(if $(filter-out yes goals,$(LIST)),$(error make ci: LIST takes yes or goals, not "$(LIST)"))
+	@$(if $(filter yes,$(LIST)),printf '%s\tmake %s\n' $(foreach step,$(CI_STEPS),$(step) '$(ci_command_$(step))'),\
+		$(if $(LIST),echo $(ci_goals),$(ci_run)))
+
+# The goals that the selected steps run, for `make setup GOALS=...`: each
+# step's command, unexpanded (no tool is asked for anything before the
+# set-up), less its variables.
+ci_goals = $(sort $(foreach step,$(CI_SELECTED),$(foreach word,$(value ci_command_$(step)),\
+	$(if $(findstring =,$(word)),,$(word)))))
 
 ci_run = mkdir -p $(CI_LOGS) && rm -f $(CI_LOGS)/*.log $(CI_LOGS)/*.result && \
 	echo "== $(words $(CI_SELECTED)) steps, at most $(CI_JOBS) at once; logs in $(abspath $(CI_LOGS))/" && \

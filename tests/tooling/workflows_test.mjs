@@ -154,7 +154,10 @@ for (const file of files) {
       if (checked.status !== 0) {
         fail(`${where}: shellcheck: ${checked.stdout.trim() || checked.stderr.trim()}`);
       }
-      const commands = step.run.replace(/\w+="[^"]*"/g, "").split(/&&|\|\||;|\n/);
+      // A command substitution's command is a command of its own.
+      const inner = [...step.run.matchAll(/\$\(([^()]*)\)/g)].map((found) => found[1]);
+      const commands = [step.run.replace(/\$\([^()]*\)/g, ""), ...inner].join("\n").replace(/\w+="[^"]*"/g, "")
+        .split(/&&|\|\||;|\n/);
       for (const command of commands.map((part) => part.trim().split(/\s+/))) {
         if (command[0] === "make") {
           for (const goal of command.slice(1).filter((word) => !word.includes("=") && !word.startsWith("-"))) {
@@ -171,8 +174,8 @@ for (const file of files) {
 }
 // CI's jobs: each step of make ci but the full set-up in exactly one job
 // on Debian 12, the release's own (a job on another image repeats steps of
-// those, on that image), and each job setting up the goals of its own
-// steps, no more and no less.
+// those, on that image), each job naming its steps alone and setting up
+// the goals that make ci gives for them.
 const listed = spawnSync("make", ["--no-print-directory", "-C", top, "ci", "LIST=yes"], { encoding: "utf8" });
 const ciSteps = new Map(
   listed.stdout
@@ -186,7 +189,8 @@ if (listed.status !== 0 || !ciSteps.has("setup")) {
 }
 const ciJob = parse(readFileSync(join(folder, "ci.yml"), "utf8")).jobs?.ci;
 const runs = (ciJob?.steps ?? []).map((step) => step.run ?? "");
-for (const wanted of ['make setup GOALS="$GOALS"', 'make ci STEPS="$STEPS"']) {
+for (const wanted of ['make setup GOALS="$(make --no-print-directory ci LIST=goals STEPS="$STEPS")"',
+  'make ci STEPS="$STEPS"']) {
   if (!runs.includes(wanted)) {
     fail(`ci.yml: no step runs ${wanted}`);
   }
@@ -250,9 +254,16 @@ for (const entry of ciJob?.strategy?.matrix?.include ?? []) {
       wanted.add(goal);
     }
   }
-  const given = [...new Set(String(entry.goals ?? "").split(/\s+/).filter(Boolean))].sort().join(" ");
-  if (given !== [...wanted].sort().join(" ")) {
-    fail(`ci.yml: the job ${entry.job} sets up ${given || "nothing"}, but its steps run make ${[...wanted].sort().join(" ")}`);
+  // The job names its steps alone: make ci gives their goals to the set-up.
+  const named = Object.keys(entry).filter((key) => !["job", "steps", "image"].includes(key));
+  if (named.length > 0) {
+    fail(`ci.yml: the job ${entry.job} names ${named.join(", ")} beside its steps, which make ci knows the goals of`);
+  }
+  const listedGoals = spawnSync("make", ["--no-print-directory", "-C", top, "ci", "LIST=goals", `STEPS=${steps.join(" ")}`],
+    { encoding: "utf8" });
+  if (listedGoals.stdout.trim().split(/\s+/).sort().join(" ") !== [...wanted].sort().join(" ")) {
+    fail(`ci.yml: make ci LIST=goals gives the job ${entry.job} ${listedGoals.stdout.trim() || listedGoals.stderr.trim()}, `
+      + `but its steps run make ${[...wanted].sort().join(" ")}`);
   }
 }
 for (const step of ciSteps.keys()) {
