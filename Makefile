@@ -14,6 +14,7 @@ CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
 	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
+	test-rehearsal \
 	piuparts fuzz bench bench-suite format format-check tidy clean
 
 ## help: lists the goals, one line each
@@ -256,6 +257,15 @@ rehearse:
 		$(if $(REPO),--repo '$(REPO)') \
 		$(foreach s,$(SECRETS),--secret $s) $(foreach v,$(VARS),--var $v) $(foreach e,$(ENV),--env $e)
 
+# The rehearsal itself, on a small workflow of its own
+# (tests/tooling/rehearsal.yml) played end to end, so that a change that
+# breaks it fails CI.
+## test-rehearsal: the rehearsal of the forge's jobs, on a small workflow played end to end (root)
+test-rehearsal:
+	$(call need)
+	$(NEED_NPM_TOOLS)
+	bash tests/tooling/rehearsal_test.sh
+
 # CI: every step of `make ci`, each one goal of this Makefile run by a make
 # of its own, with its output in $(CI_LOGS)/STEP.log. The steps that share
 # nothing (no build tree, Wine prefix, chroot or dist/) run side by side,
@@ -302,6 +312,7 @@ $(call ci_step,arm64,test-arm64,setup)
 $(call ci_step,armhf,test-armhf,setup)
 $(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
 $(call ci_step,format,format-check,setup)
+$(call ci_step,rehearsal,test-rehearsal,setup)
 
 STEPS ?=
 CI_LOGS ?= build-ci
