@@ -3,6 +3,7 @@
 
     rehearse.py WORKFLOW JOB [--matrix JOB_NAME] [--ref REF] [--attempt N] [--state DIR]
                 [--repo OWNER/REPO] [--secret NAME=FILE]... [--var NAME=VALUE]... [--env NAME=VALUE]...
+                [--unbounded]
 
 - a stock Debian root of the job's container image (debian:N, of a
   release of tools/debian.sh; mmdebstrap's minbase, with apt set as in
@@ -26,7 +27,9 @@
   expression, is refused;
 - the forge's client, gh, played by a stand-in that keeps its releases
   under STATE, so that a second run sees what the first made;
-- at most 4 cores and 16 GB of memory (a memory cgroup);
+- at most 4 cores and 16 GB of memory (a memory cgroup; with --unbounded,
+  none, for a machine that can give none, such as the forge's own
+  container, whose cgroup takes no child with a memory limit);
 - at the end, the job's wall time, its peak disk and its peak memory.
 
 REF is the commit or tag to check out (HEAD); N, the run's attempt (1), a
@@ -197,6 +200,8 @@ class Runner:
     def sample(self):
         while not self.stop.wait(1):
             self.peaks["disk"] = max(self.peaks["disk"], self.used() - self.empty)
+            if not self.cgroup:
+                continue
             try:
                 with open(self.stat_file, encoding="ascii") as stat:
                     for line in stat:
@@ -207,8 +212,9 @@ class Runner:
                 pass
 
     def enter_cgroup(self):
-        with open(os.path.join(self.cgroup, "cgroup.procs"), "w", encoding="ascii") as procs:
-            procs.write(str(os.getpid()))
+        if self.cgroup:
+            with open(os.path.join(self.cgroup, "cgroup.procs"), "w", encoding="ascii") as procs:
+                procs.write(str(os.getpid()))
         os.sched_setaffinity(0, self.cpus)
         os.setsid()
 
@@ -470,6 +476,8 @@ def main():
     parser.add_argument("--secret", type=pairs, action="append", default=[])
     parser.add_argument("--var", type=pairs, action="append", default=[])
     parser.add_argument("--env", type=pairs, action="append", default=[])
+    parser.add_argument("--unbounded", action="store_true",
+                        help="no memory cgroup, where the machine can give none (the forge's own container)")
     args = parser.parse_args()
     if os.geteuid() != 0:
         fail("needs root, for the runner's root, disk and cgroup")
@@ -503,7 +511,10 @@ def main():
     runner = Runner(args, scratch)
     passed, took, installed = False, 0, 0
     try:
-        runner.make_cgroup()
+        if args.unbounded:
+            print("== no memory cgroup (--unbounded): the job's memory is neither bounded nor measured", flush=True)
+        else:
+            runner.make_cgroup()
         runner.make_disk()
         sampler = threading.Thread(target=runner.sample, daemon=True)
         sampler.start()

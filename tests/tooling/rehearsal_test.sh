@@ -12,13 +12,20 @@
 . "$(dirname "$0")/../preamble.sh"
 state=$work/state
 printf 'a throwaway secret' >"$work/secret"
+# On the forge's runner the job is itself in a container, whose cgroup
+# takes no child with a memory limit: the rehearsal runs unbounded there.
+bounds=()
+if [ "${GITHUB_ACTIONS:-}" = true ]; then
+  bounds=(--unbounded)
+  echo "on the forge's runner: the rehearsal's memory unbounded"
+fi
 # rehearse JOB [ARGS...]: the job of the fixture, its output in $work/JOB.log.
 rehearse() {
   local job=$1
   shift
   status=0
-  python3 "$top/rehearsal/rehearse.py" "$top/tests/tooling/rehearsal.yml" "$job" --state "$state" "$@" \
-    >"$work/$job.log" 2>&1 || status=$?
+  python3 "$top/rehearsal/rehearse.py" "$top/tests/tooling/rehearsal.yml" "$job" --state "$state" \
+    ${bounds[@]+"${bounds[@]}"} "$@" >"$work/$job.log" 2>&1 || status=$?
 }
 
 rehearse make --matrix one --secret REHEARSAL_SECRET="$work/secret"
