@@ -29,11 +29,12 @@ before=$(listing)
 
 failures=0
 # refused WHAT COMMAND...: COMMAND, run in the copy, must stop with a
-# refusal and leave everything as it was.
+# refusal and leave everything as it was (Python writing no bytecode of
+# the tests' helper there, which is no file of the script's).
 refused() {
   local what=$1 said
   shift
-  if said=$(cd "$copy" && HOME=$home "$@" 2>&1); then
+  if said=$(cd "$copy" && HOME=$home PYTHONDONTWRITEBYTECODE=1 "$@" 2>&1); then
     echo "FAIL: $what: not refused"
     failures=$((failures + 1))
   elif ! grep -q '^FAIL: refusing ' <<<"$said"; then
