@@ -2,17 +2,12 @@
 # sourced first, as `. "$(dirname "$0")/../preamble.sh"`: bash's strict
 # mode; `top`, the checkout's top; `work`, a folder of the test's own,
 # removed when the test exits, whatever happened, after what `on_exit
-# COMMAND` adds (in the order added); and `fail`, which says a fault in
-# one FAIL line and counts it in `failures`, so that the test goes on to
-# its other checks and ends with `[ "$failures" = 0 ] || exit 1`.
+# COMMAND` adds (in the order added); and `fail` and `stop`
+# (tests/faults.sh).
 set -euo pipefail
 top=$(realpath "$(dirname "${BASH_SOURCE[0]}")/..")
 work=$(mktemp -d)
 preamble_cleanup=
 on_exit() { preamble_cleanup="$preamble_cleanup$1; "; }
 trap 'eval "$preamble_cleanup" || true; rm -rf --one-file-system "$work"' EXIT
-failures=0
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
+. "$(dirname "${BASH_SOURCE[0]}")/faults.sh"

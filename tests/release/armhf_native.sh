@@ -20,13 +20,10 @@ top=$(realpath "$(dirname "$0")/../..")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_pick 12
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ "$(id -u)" = 0 ] || fail "needs root, for the root and binfmt_misc"
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+[ "$(id -u)" = 0 ] || stop "needs root, for the root and binfmt_misc"
 mapfile -t sources < <(debian_sources)
-[ ${#sources[@]} -gt 0 ] || fail "no $debian_release in this machine's package sources"
+[ ${#sources[@]} -gt 0 ] || stop "no $debian_release in this machine's package sources"
 
 binfmt=/proc/sys/fs/binfmt_misc
 mounted=no
@@ -37,20 +34,20 @@ undo() {
 }
 trap undo EXIT
 if [ ! -e "$binfmt/register" ]; then
-  mount -t binfmt_misc binfmt_misc "$binfmt" || fail "cannot mount binfmt_misc on $binfmt"
+  mount -t binfmt_misc binfmt_misc "$binfmt" || stop "cannot mount binfmt_misc on $binfmt"
   mounted=yes
 fi
 if [ ! -e "$binfmt/qemu-arm" ]; then
-  tr -d '\n' </usr/lib/binfmt.d/qemu-arm.conf >"$binfmt/register" || fail "cannot register qemu-arm with binfmt_misc"
+  tr -d '\n' </usr/lib/binfmt.d/qemu-arm.conf >"$binfmt/register" || stop "cannot register qemu-arm with binfmt_misc"
   registered=yes
 fi
-grep -qx enabled "$binfmt/qemu-arm" || fail "qemu-arm is registered with binfmt_misc but not enabled"
+grep -qx enabled "$binfmt/qemu-arm" || stop "qemu-arm is registered with binfmt_misc but not enabled"
 
 scratch_folder "$(realpath -m "${1:-$top/build-chroot}")/armhf-native"
 mkdir -p "$scratch/out"
 dist=$scratch/source
 sh "$top/release/packages.sh" --source-package "$dist" >"$scratch/source.log" 2>&1 ||
-  { cat "$scratch/source.log"; fail "the source package could not be made"; }
+  { cat "$scratch/source.log"; stop "the source package could not be made"; }
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
 deb="gjeje_${version}_armhf.deb"
@@ -68,20 +65,20 @@ TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=armhf 
     DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
   --customize-hook="copy-out /build/$deb /build/build.log $scratch/out" \
   $debian_release /dev/null "${sources[@]}" >"$scratch/mmdebstrap.log" 2>&1 ||
-  { tail -n 40 "$scratch/mmdebstrap.log"; fail "the native armhf build failed"; }
+  { tail -n 40 "$scratch/mmdebstrap.log"; stop "the native armhf build failed"; }
 
 # The unit tests ran, and passed, in the build.
-grep -q '100% tests passed' "$scratch/out/build.log" || fail "the native build ran no unit tests: $scratch/out/build.log"
+grep -q '100% tests passed' "$scratch/out/build.log" || stop "the native build ran no unit tests: $scratch/out/build.log"
 echo "built natively in a clean Debian $debian_version armhf root, its unit tests passed: $(grep -m1 'tests passed' "$scratch/out/build.log")"
 
 dpkg-deb -x "$scratch/out/$deb" "$scratch/unpacked"
 program="$scratch/unpacked/usr/games/gjeje"
-[ -z "$(dpkg-deb -f "$scratch/out/$deb" Built-Using)" ] || fail "the native armhf package names Built-Using"
+[ -z "$(dpkg-deb -f "$scratch/out/$deb" Built-Using)" ] || stop "the native armhf package names Built-Using"
 header=$(readelf -h -l -A "$program")
-grep -q 'Type: *DYN' <<<"$header" || fail "the native armhf program is not PIE"
-grep -q 'INTERP' <<<"$header" || fail "the native armhf program is not dynamic"
-grep -q 'Tag_CPU_arch: v7' <<<"$header" || fail "the native armhf program is not ARMv7: $(grep Tag_CPU_arch <<<"$header")"
-grep -q 'Tag_ABI_VFP_args: VFP registers' <<<"$header" || fail "the native armhf program does not pass floats in VFP registers"
+grep -q 'Type: *DYN' <<<"$header" || stop "the native armhf program is not PIE"
+grep -q 'INTERP' <<<"$header" || stop "the native armhf program is not dynamic"
+grep -q 'Tag_CPU_arch: v7' <<<"$header" || stop "the native armhf program is not ARMv7: $(grep Tag_CPU_arch <<<"$header")"
+grep -q 'Tag_ABI_VFP_args: VFP registers' <<<"$header" || stop "the native armhf program does not pass floats in VFP registers"
 # hardening-check disassembles with the objdump on PATH: ARM's. A stack
 # protector and control-flow protection read "not found" where no function
 # needs a canary and on any processor but x86; branch protection is
@@ -90,8 +87,8 @@ mkdir "$scratch/tools"
 ln -s "$(command -v arm-linux-gnueabihf-objdump)" "$scratch/tools/objdump"
 skips=(--nostackprotector --nocfprotection)
 ! hardening-check --help 2>&1 | grep -q -e --nobranchprotection || skips+=(--nobranchprotection)
-PATH="$scratch/tools:$PATH" hardening-check "${skips[@]}" "$program" || fail "hardening-check on the native armhf program"
+PATH="$scratch/tools:$PATH" hardening-check "${skips[@]}" "$program" || stop "hardening-check on the native armhf program"
 echo "the native armhf program: dynamic, PIE, ARMv7 hard-float, hardened; no Built-Using"
 mkdir "$scratch/lint"
 cp "$dsc" "${dsc%.dsc}.debian.tar.xz" "$dist/gjeje_${version%-*}.orig.tar.gz" "$scratch/out/$deb" "$scratch/lint/"
-bash "$top/tests/release/lintian.sh" "$scratch/lint" || fail "lintian on the native $deb"
+bash "$top/tests/release/lintian.sh" "$scratch/lint" || stop "lintian on the native $deb"

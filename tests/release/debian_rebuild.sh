@@ -21,15 +21,12 @@ dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_own
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
 own_revision=$(realpath "$(dirname "$0")/../../release/own-revision.sh")
 deb="gjeje_$(sh "$own_revision" --version "$version")_amd64.deb"
-[ -f "$dist/$deb" ] || fail "no $deb in $dist"
+[ -f "$dist/$deb" ] || stop "no $deb in $dist"
 
 scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/rebuild"
 mkdir -p "$scratch/out"
@@ -64,7 +61,7 @@ if ! cmp -s "$scratch/out/$deb" "$dist/$deb"; then
   if command -v diffoscope >/dev/null; then
     diffoscope "$dist/$deb" "$scratch/out/$deb" | head -n 80 || true
   fi
-  fail "the .deb rebuilt in a clean chroot differs from $dist/$deb"
+  stop "the .deb rebuilt in a clean chroot differs from $dist/$deb"
 fi
 echo "rebuilt from $(basename "$dsc") in a clean $debian_release chroot: $deb, byte for byte the same"
 sha256sum "$dist/$deb" "$scratch/out/$deb"
@@ -72,5 +69,5 @@ sha256sum "$dist/$deb" "$scratch/out/$deb"
 # sees it.
 mkdir "$scratch/debian"
 cp "$dsc" "${dsc%.dsc}.debian.tar.xz" "$dist/gjeje_${version%-*}.orig.tar.gz" "$scratch/out/$cross_deb" "$scratch/debian/"
-bash "$(dirname "$0")/lintian.sh" "$scratch/debian" || fail "lintian on Debian's cross-built $cross_deb"
+bash "$(dirname "$0")/lintian.sh" "$scratch/debian" || stop "lintian on Debian's cross-built $cross_deb"
 echo "cross-built in the same chroot, as Debian's cross-building checks build it, tests and all: $cross_deb"

@@ -9,18 +9,15 @@
 #   made and removed by this check alone: see tools/scratch.sh)
 set -euo pipefail
 . "$(dirname "$0")/../../tools/scratch.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ -f "$1" ] || fail "no source tarball $1"
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+[ -f "$1" ] || stop "no source tarball $1"
 tarball=$(realpath "$1")
 # The read-only mount below is undone with the folder.
 scratch_folder "${2:-$(dirname "$0")/../../build-distcheck}"
 mkdir "$scratch/unpacked"
 tar -xzf "$tarball" -C "$scratch/unpacked"
 source=$(echo "$scratch"/unpacked/*)
-[ -f "$source/CMakeLists.txt" ] || fail "no CMakeLists.txt at the top of $tarball"
+[ -f "$source/CMakeLists.txt" ] || stop "no CMakeLists.txt at the top of $tarball"
 
 listing() { (cd "$source" && find . -printf '%y %m %s %T@ %p\n' | LC_ALL=C sort); }
 chmod -R a-w "$source"
@@ -32,7 +29,7 @@ if [ "$(id -u)" = 0 ]; then
   mount -o remount,bind,ro "$source"
 fi
 if touch "$source/.write-test" 2>/dev/null; then
-  fail "the unpacked source tree is still writable"
+  stop "the unpacked source tree is still writable"
 fi
 
 build=$scratch/build
@@ -40,8 +37,8 @@ cmake -S "$source" -B "$build"
 cmake --build "$build" -j "$(nproc)"
 ctest --test-dir "$build" --output-on-failure --no-tests=error --timeout 300
 DESTDIR="$scratch/dest" cmake --install "$build" --prefix /usr
-test -x "$scratch/dest/usr/bin/gjeje" || fail "nothing installed at /usr/bin/gjeje"
+test -x "$scratch/dest/usr/bin/gjeje" || stop "nothing installed at /usr/bin/gjeje"
 
-[ "$(listing)" = "$before" ] || fail "the build or the tests wrote into the source tree:
+[ "$(listing)" = "$before" ] || stop "the build or the tests wrote into the source tree:
 $(diff <(echo "$before") <(listing) || true)"
 echo "distcheck: $(basename "$tarball") builds, passes its suite and installs, with its tree untouched"

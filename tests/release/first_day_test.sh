@@ -24,12 +24,9 @@ set -euo pipefail
 last=${1:-4}
 top=$(realpath "$(dirname "$0")/../..")
 . "$top/tools/scratch.sh"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-case $last in 1 | 2 | 3 | 4) ;; *) fail "LAST_STEP is $last: 1, 2, 3 or 4" ;; esac
-[ "$last" -lt 3 ] || [ "$(id -u)" = 0 ] || fail "stages 3 and 4 need root, for the chroots and the runner's root"
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+case $last in 1 | 2 | 3 | 4) ;; *) stop "LAST_STEP is $last: 1, 2, 3 or 4" ;; esac
+[ "$last" -lt 3 ] || [ "$(id -u)" = 0 ] || stop "stages 3 and 4 need root, for the chroots and the runner's root"
 forge=https://github.com/Ana-Kola/gjeje
 maintainer="Ana Kola <ana@gjeje-loja.al>"
 # As the forge gives it: the account's and the repository's own capitals,
@@ -49,7 +46,7 @@ stage() {
   shift 2
   echo "== $number. $what"
   (cd "$clone" && "$@") >"$logs/$number.log" 2>&1 </dev/null ||
-    { tail -n 80 "$logs/$number.log"; fail "stage $number, $what: $* failed (its log: $logs/$number.log)"; }
+    { tail -n 80 "$logs/$number.log"; stop "stage $number, $what: $* failed (its log: $logs/$number.log)"; }
 }
 
 echo "== 1. a clone of HEAD, and the identity written into it"
@@ -58,22 +55,22 @@ git clone -q "$top" "$clone"
 (cd "$clone" && make --no-print-directory identity FORGE="$forge" MAINTAINER="$maintainer" &&
   { git diff --quiet ||
     git -c user.name="Ana Kola" -c user.email=ana@gjeje-loja.al commit -q -a -m "debian: the project's identity"; }) ||
-  fail "make identity did not write the identity"
+  stop "make identity did not write the identity"
 [ "$(cd "$clone" && python3 release/identity.py forge)" = "$forge" ] &&
   [ "$(cd "$clone" && python3 release/identity.py maintainer)" = "$maintainer" ] ||
-  fail "the clone does not read back the identity written"
+  stop "the clone does not read back the identity written"
 [ "$last" -gt 1 ] || exit 0
 
 stage 2 "make test, on the maintainer's identity" make --no-print-directory test
 [ "$(grep -cE '^ *[0-9]+/[0-9]+ Test +#[0-9]+: release\.(identity|forge|uscan) [.]* +Passed' "$logs/2.log")" = 3 ] ||
-  fail "make test did not pass release.identity, release.forge and release.uscan: $logs/2.log"
+  stop "make test did not pass release.identity, release.forge and release.uscan: $logs/2.log"
 [ "$last" -gt 2 ] || exit 0
 
 stage 3 "make ci's release checks, which name the forge" make --no-print-directory ci \
   STEPS="dist packages check-packages debian-rebuild"
 winget=$(find "$clone/dist/winget" -name '*.installer.yaml')
 grep -qF "  InstallerUrl: $forge/releases/download/v" "$winget" ||
-  fail "the release's winget manifest does not name $forge: $(cat "$winget")"
+  stop "the release's winget manifest does not name $forge: $(cat "$winget")"
 [ "$last" -gt 3 ] || exit 0
 
 version=$(cd "$clone" && cmake -P cmake/Version.cmake | cut -d' ' -f1)
@@ -96,18 +93,18 @@ for package in "$release"/gjeje-"$version"-windows-x86_64.{msi,zip}; do
   sum=$(sha256sum "$package" | cut -d' ' -f1)
   grep -qxF "  InstallerUrl: $forge/releases/download/v$version/$name" "$installer" &&
     grep -qix "  InstallerSha256: $sum" "$installer" ||
-    fail "winget's installer manifest does not give $name at $forge with its SHA-256 $sum: $(cat "$installer")"
+    stop "winget's installer manifest does not give $name at $forge with its SHA-256 $sum: $(cat "$installer")"
 done
 # Every file of the published release is attested, by its SHA-256.
 published=$state/releases/v$version/assets
-[ -d "$published" ] && [ ! -e "$state/releases/v$version/draft" ] || fail "no published release v$version"
+[ -d "$published" ] && [ ! -e "$state/releases/v$version/draft" ] || stop "no published release v$version"
 for asset in "$published"/*; do
   grep -q "^$(sha256sum "$asset" | cut -d' ' -f1)  dist/.*$(basename "$asset")$" "$state/attestations" ||
-    fail "$(basename "$asset") is published without a provenance attestation"
+    stop "$(basename "$asset") is published without a provenance attestation"
 done
 [ "$(find "$release" -type f | wc -l)" = "$(find "$published" -type f | wc -l)" ] ||
-  fail "the release published $(find "$published" -type f | wc -l) of the build's $(find "$release" -type f | wc -l) files"
-[ -f "$state/pages/index.html" ] || fail "the page was not deployed"
+  stop "the release published $(find "$published" -type f | wc -l) of the build's $(find "$release" -type f | wc -l) files"
+[ -f "$state/pages/index.html" ] || stop "the page was not deployed"
 echo "the first day: the identity written and read back, make test, the release's checks, and the release" \
   "workflow for $repository: signed, winget's sums the signed installer's and zip's, every file attested," \
   "published, the page deployed"

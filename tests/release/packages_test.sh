@@ -28,18 +28,18 @@
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
 # The version, moment and UTC day of the release, from their one reader;
 # the Debian packages' version is a revision of it.
 read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"
 debian_version=$(cd "$root" && dpkg-parsechangelog -SVersion)
 [[ $debian_version == "$version"-[0-9]* ]] ||
-  fail "debian/changelog's version $debian_version is no Debian revision of $version"
+  stop "debian/changelog's version $debian_version is no Debian revision of $version"
 # The project's own .debs: a revision of the packaging's that sorts below
 # it, so that Debian's package of that revision supersedes them.
 own_version=$(sh "$root/release/own-revision.sh" --version "$debian_version")
 dpkg --compare-versions "$own_version" lt "$debian_version" ||
-  fail "the project's revision $own_version does not sort below the archive's $debian_version"
+  stop "the project's revision $own_version does not sort below the archive's $debian_version"
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 
@@ -61,47 +61,47 @@ gjeje_$version.orig.tar.gz"
 # does not list.
 signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
 [ -z "$signatures" ] || [ "$signatures" = "SHA256SUMS.asc
-gjeje-$version.tar.gz.asc" ] || fail "dist/ holds the signatures $signatures"
+gjeje-$version.tar.gz.asc" ] || stop "dist/ holds the signatures $signatures"
 # A release made with DOWNLOAD adds winget's manifests, which SHA256SUMS
 # does not list either.
 files=$(cd "$dist" && LC_ALL=C ls | grep -v -e '\.asc$' -e '^winget$')
-[ "$files" = "$expected_files" ] || fail "dist/ holds
+[ "$files" = "$expected_files" ] || stop "dist/ holds
 $files
 expected
 $expected_files"
 summed=$(awk '{ print $2 }' "$dist/SHA256SUMS" | LC_ALL=C sort)
-[ "$summed" = "$(echo "$files" | grep -v '^SHA256SUMS$')" ] || fail "SHA256SUMS lists $summed"
-(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "sha256sum -c SHA256SUMS"
+[ "$summed" = "$(echo "$files" | grep -v '^SHA256SUMS$')" ] || stop "SHA256SUMS lists $summed"
+(cd "$dist" && sha256sum --quiet -c SHA256SUMS) || stop "sha256sum -c SHA256SUMS"
 echo "SHA256SUMS verifies every other file of dist/"
 
 tracked=$(cd "$root" && git ls-files | grep -v '^debian/' | LC_ALL=C sort)
 packed=$(tar -tzf "$dist/gjeje-$version.tar.gz" | grep -v '/$' | sed "s|^gjeje-$version/||" |
   LC_ALL=C sort)
-[ "$packed" = "$tracked" ] || fail "the source tarball differs from what git tracks:
+[ "$packed" = "$tracked" ] || stop "the source tarball differs from what git tracks:
 $(diff <(echo "$tracked") <(echo "$packed") 2>/dev/null || echo "$packed")"
 # Bytes 3 to 7 of a gzip header: the flags (a name would set 0x08), then the time.
 [ "$(od -An -tx1 -j3 -N5 "$dist/gjeje-$version.tar.gz" | tr -d ' ')" = 0000000000 ] ||
-  fail "the source tarball's gzip header holds a name or a time"
+  stop "the source tarball's gzip header holds a name or a time"
 times=$(tar --utc -tvzf "$dist/gjeje-$version.tar.gz" | awk '{ print $4, $5 }' | sort -u)
 [ "$times" = "$(date -u -d "@$released" '+%F %H:%M')" ] ||
-  fail "the source tarball's members are not all of the release's time: $times"
+  stop "the source tarball's members are not all of the release's time: $times"
 echo "the source tarball holds every tracked file but debian/, and nothing else, all of the release's time"
 
 cmp "$dist/gjeje-$version.tar.gz" "$dist/gjeje_$version.orig.tar.gz" ||
-  fail "the .orig tarball is not the source tarball"
+  stop "the .orig tarball is not the source tarball"
 (cd "$work" && dpkg-source -x "$dist/gjeje_$debian_version.dsc" unpacked >"$work/dpkg-source.log" 2>&1) ||
-  fail "dpkg-source -x gjeje_$debian_version.dsc: $(cat "$work/dpkg-source.log")"
+  stop "dpkg-source -x gjeje_$debian_version.dsc: $(cat "$work/dpkg-source.log")"
 tar -xzf "$dist/gjeje-$version.tar.gz" -C "$work"
 (cd "$root" && git ls-files -z debian | xargs -0 cp --parents -t "$work/gjeje-$version")
 # dpkg-source records in .pc/ the patches it applied: none.
 diff -r --exclude=.pc "$work/gjeje-$version" "$work/unpacked" >"$work/source.diff" ||
-  fail "the source package unpacks otherwise than the source tarball with debian/: $(cat "$work/source.diff")"
-[ "$(dpkg-source --print-format "$work/unpacked")" = "3.0 (quilt)" ] || fail "the source package is not 3.0 (quilt)"
+  stop "the source package unpacks otherwise than the source tarball with debian/: $(cat "$work/source.diff")"
+[ "$(dpkg-source --print-format "$work/unpacked")" = "3.0 (quilt)" ] || stop "the source package is not 3.0 (quilt)"
 echo "the source package unpacks into the source tarball's tree and debian/, its .orig the source tarball"
 # Every holder and licence of the .orig's files, in the package's own
 # copyright file, as ftp-master reads them.
 /usr/bin/python3 "$root/tests/release/copyright_check.py" "$work/unpacked/debian/copyright" "$work/gjeje-$version" ||
-  fail "debian/copyright lacks a holder or a licence of the .orig"
+  stop "debian/copyright lacks a holder or a licence of the .orig"
 rm -rf --one-file-system "$work/unpacked" "$work/gjeje-$version"
 
 bash "$root/tests/release/lintian.sh" "$dist"
@@ -113,7 +113,7 @@ glibc_built_into() {
 
 # The listing's file is named after its id, which the identity writes.
 app_id=$(sed -n 's|^  <id>\([^<]*\)</id>$|\1|p' "$root/desktop/gjeje.metainfo.xml.in")
-[ -n "$app_id" ] || fail "desktop/gjeje.metainfo.xml.in has no id on a line of its own"
+[ -n "$app_id" ] || stop "desktop/gjeje.metainfo.xml.in has no id on a line of its own"
 expected_deb='./usr/games/gjeje
 ./usr/share/applications/gjeje.desktop
 ./usr/share/doc/gjeje/README.md.gz
@@ -127,40 +127,40 @@ expected_deb='./usr/games/gjeje
 hardening_options=$(hardening-check --help 2>&1 || true)
 for arch in amd64 arm64 armhf; do
   deb="$dist/gjeje_${own_version}_$arch.deb"
-  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || fail "$deb is not for $arch"
-  [ "$(dpkg-deb -f "$deb" Version)" = "$own_version" ] || fail "$deb is not of the project's revision $own_version"
+  [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || stop "$deb is not for $arch"
+  [ "$(dpkg-deb -f "$deb" Version)" = "$own_version" ] || stop "$deb is not of the project's revision $own_version"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
   expected=$expected_deb
   # The armhf program's static link, overridden with its reason: its
   # package's alone.
   [ "$arch" != armhf ] || expected=$(printf '%s\n./usr/share/lintian/overrides/gjeje\n' "$expected" | LC_ALL=C sort)
-  [ "$files" = "$expected" ] || fail "$deb holds
+  [ "$files" = "$expected" ] || stop "$deb holds
 $files
 expected
 $expected"
   dpkg-deb --extract "$deb" "$work/$arch"
   grep -q '^License: Expat$' "$work/$arch/usr/share/doc/gjeje/copyright" ||
-    fail "the $arch copyright file names no licence"
+    stop "the $arch copyright file names no licence"
   zcat "$work/$arch/usr/share/doc/gjeje/changelog.gz" | cmp -s - "$root/NEWS" ||
-    fail "the $arch package's upstream changelog is not NEWS"
+    stop "the $arch package's upstream changelog is not NEWS"
   if [ "$arch" = armhf ]; then
     # The armv6l tarball's kind of program: static, at a fixed address with
     # RELRO, holding the glibc that its Built-Using names, whose licence
     # the copyright file gives.
     headers=$(readelf -lhd "$work/$arch/usr/games/gjeje")
     ! grep -q -E 'INTERP|NEEDED' <<<"$headers" && grep -q 'Type: *EXEC' <<<"$headers" &&
-      grep -q 'GNU_RELRO' <<<"$headers" || fail "the armhf program is not a plain static one with RELRO"
+      grep -q 'GNU_RELRO' <<<"$headers" || stop "the armhf program is not a plain static one with RELRO"
     built_using="glibc (= $(glibc_built_into libc6-dev-armel-cross))"
     [ "$(dpkg-deb -f "$deb" Built-Using)" = "$built_using" ] ||
-      fail "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
+      stop "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
     grep -q 'LGPL-2.1' "$work/$arch/usr/share/doc/gjeje/copyright" ||
-      fail "the armhf copyright file does not give the C library's licence"
+      stop "the armhf copyright file does not give the C library's licence"
     # The armv6l tarball's very program: its build's id.
     build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: //p'; }
     tar -xOzf "$dist/gjeje-$version-linux-armv6l.tar.gz" "gjeje-$version-linux-armv6l/bin/gjeje" >"$work/armv6l-program"
     [ -n "$(build_id "$work/armv6l-program")" ] &&
       [ "$(build_id "$work/$arch/usr/games/gjeje")" = "$(build_id "$work/armv6l-program")" ] ||
-      fail "the armhf program is not the armv6l tarball's: its build id is not"
+      stop "the armhf program is not the armv6l tarball's: its build id is not"
     continue
   fi
   # The stack protector and control-flow protection read "not found" when
@@ -176,13 +176,13 @@ $expected"
   [ "$arch" != amd64 ] || ! grep -q -e --nobranchprotection <<<"$hardening_options" ||
     skips+=(--nobranchprotection)
   PATH="$work/$arch-tools:$PATH" hardening-check "${skips[@]}" \
-    "$work/$arch/usr/games/gjeje" || fail "the $arch program is not hardened"
+    "$work/$arch/usr/games/gjeje" || stop "the $arch program is not hardened"
 done
 echo "every .deb holds the game, its two pages, its desktop files, copyright, NEWS as its changelog and the Debian one"
 
 share="$work/amd64/usr/share"
 report=$(desktop-file-validate "$share/applications/gjeje.desktop" 2>&1) &&
-  [ -z "$report" ] || fail "desktop-file-validate: $report"
+  [ -z "$report" ] || stop "desktop-file-validate: $report"
 echo "desktop-file-validate: nothing to say"
 # Nothing to say, but where the validator is older than the listing's
 # <developer> (AppStream 1.0's, which asks for it): AppStream 0.16,
@@ -192,13 +192,13 @@ dpkg --compare-versions "$(appstreamcli --version | sed -n 's/^AppStream version
   kept="I: $app_id:$(grep -n '<developer id=' "$root/desktop/gjeje.metainfo.xml.in" | cut -d: -f1): unknown-tag developer"
 report=$(appstreamcli validate-tree --pedantic --no-net --no-color "$work/amd64" 2>&1 |
   sed -n 's/^ *\([EWIP]: \)/\1/p' || true)
-[ "$report" = "$kept" ] || fail "appstreamcli validate-tree --pedantic: $report"
+[ "$report" = "$kept" ] || stop "appstreamcli validate-tree --pedantic: $report"
 echo "appstreamcli validate-tree --pedantic: nothing to say${kept:+ but that it does not know <developer>}"
 grep -q "<release version=\"$version\" date=\"$day\"/>" \
   "$share/metainfo/$app_id.metainfo.xml" ||
-  fail "the AppStream release is not NEWS's"
+  stop "the AppStream release is not NEWS's"
 grep -q '^<?xml' <<<"$(head -n 1 "$share/icons/hicolor/scalable/apps/gjeje.svg")" ||
-  fail "the icon is not an SVG"
+  stop "the icon is not an SVG"
 
 # A whole game in an empty root: the program alone, so no C library.
 ten_zeros=$(python3 - "$root/tests/game" <<'EOF'
@@ -215,17 +215,17 @@ for processor in x86_64 aarch64 armv6l; do
   tar -xzf "$tarball" -C "$work/$processor"
   program="$work/$processor/$top/bin/gjeje"
   headers=$(readelf -lhd "$program")
-  ! grep -q -E 'INTERP|NEEDED' <<<"$headers" || fail "the $processor program is not static"
+  ! grep -q -E 'INTERP|NEEDED' <<<"$headers" || stop "the $processor program is not static"
   # static-pie, with full RELRO; Debian's 32-bit ARM C libraries have no
   # start file for it, and there the program alone sits at a fixed address
   # with nothing to bind, its data read-only after start all the same.
   if [ "$processor" = armv6l ]; then
     grep -q 'Type: *EXEC' <<<"$headers" && grep -q 'GNU_RELRO' <<<"$headers" ||
-      fail "the $processor program is not a plain static one with RELRO"
+      stop "the $processor program is not a plain static one with RELRO"
   else
-    grep -q 'Type: *DYN' <<<"$headers" || fail "the $processor program is not position-independent"
+    grep -q 'Type: *DYN' <<<"$headers" || stop "the $processor program is not position-independent"
     grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
-      fail "the $processor program has no full RELRO"
+      stop "the $processor program has no full RELRO"
   fi
   # Each processor's program as its root runs it, and the glibc that the
   # program holds: the native libc6-dev's, or the one that the cross
@@ -247,17 +247,17 @@ for processor in x86_64 aarch64 armv6l; do
   cp "$program" "$work/$processor-root/gjeje"
   [ $# = 1 ] || cp "$(command -v "${1#/}")" "$work/$processor-root/"
   played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@") ||
-    fail "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
-  [ "$played" = "$ten_zeros" ] || fail "the $processor program in an empty root wrote
+    stop "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
+  [ "$played" = "$ten_zeros" ] || stop "the $processor program in an empty root wrote
 $played"
   docs="$work/$processor/$top/share/doc/gjeje"
   cmp -s "$docs/glibc/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
-    fail "the $processor tarball lacks the LGPL-2.1 text"
-  grep -q 'GNU C Library' "$docs/glibc/copyright" || fail "the $processor tarball lacks glibc's copyright"
+    stop "the $processor tarball lacks the LGPL-2.1 text"
+  grep -q 'GNU C Library' "$docs/glibc/copyright" || stop "the $processor tarball lacks glibc's copyright"
   grep -q "apt-get source glibc=$libc" "$docs/glibc/NOTICE" &&
     grep -q "gjeje-$version.tar.gz" "$docs/glibc/NOTICE" ||
-    fail "the $processor tarball's notice names no source for glibc $libc or for gjeje"
-  test -f "$docs/LICENSE" || fail "no LICENSE in $tarball"
+    stop "the $processor tarball's notice names no source for glibc $libc or for gjeje"
+  test -f "$docs/LICENSE" || stop "no LICENSE in $tarball"
 done
 echo "every portable program is static and plays a whole game alone in an empty root"
 echo "every portable tarball carries the C library's licence, copyright and source"
@@ -271,7 +271,7 @@ for program in "$armhf_program" "$armv6l_program"; do
   for cpu in arm1176 cortex-a7; do
     for scenario in binary-search ten-zeros stdout-gone terminal; do
       python3 "$root/tests/game/player.py" "$scenario" --newline lf -- qemu-arm-static -cpu "$cpu" "$program" ||
-        fail "${program#"$work/"} on the $cpu: $scenario"
+        stop "${program#"$work/"} on the $cpu: $scenario"
     done
   done
 done
@@ -280,10 +280,10 @@ echo "the armhf .deb's program and the armv6l tarball's play on the ARM1176 and 
 # its dynamic loader, run as a program) dies of the first one (SIGILL,
 # status 128 + 4), so the games above show that the programs hold none.
 loader=/usr/arm-linux-gnueabihf/lib/ld-linux-armhf.so.3
-qemu-arm-static -cpu cortex-a7 "$loader" --help >/dev/null 2>&1 || fail "armhf's $loader does not run on the Cortex-A7"
+qemu-arm-static -cpu cortex-a7 "$loader" --help >/dev/null 2>&1 || stop "armhf's $loader does not run on the Cortex-A7"
 # Its status through sh, which says nothing of the signal that ended it.
 status=$(sh -c 'qemu-arm-static -cpu arm1176 "$1" --help >/dev/null 2>&1; echo $?' - "$loader")
-[ "$status" = 132 ] || fail "armhf's $loader on the ARM1176 ended with status $status, not with an illegal instruction"
+[ "$status" = 132 ] || stop "armhf's $loader on the ARM1176 ended with status $status, not with an illegal instruction"
 echo "the ARM1176 refuses Debian's armhf code (ARMv7), as a Pi 1 does"
 
 # The README's apt line for Debian's machines, word for word, in DIST, on
@@ -291,7 +291,7 @@ echo "the ARM1176 refuses Debian's armhf code (ARMv7), as a Pi 1 does"
 # .deb, and on any other, none. sudo and dpkg are stand-ins here, sudo
 # printing what it would run; `make piuparts` runs the line for real.
 line=$(grep -o 'sudo apt install \./gjeje_[^`]*' README.md | head -n 1)
-[ -n "$line" ] || fail "README.md names no apt install line for the .debs"
+[ -n "$line" ] || stop "README.md names no apt install line for the .debs"
 mkdir "$work/stand-ins"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@"\n' >"$work/stand-ins/sudo"
 printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "$ARCH"\n' >"$work/stand-ins/dpkg"
@@ -300,7 +300,7 @@ for arch in amd64 arm64 armhf i386; do
   named=$(cd "$dist" && ARCH=$arch PATH="$work/stand-ins:$PATH" bash -c "$line" | tr '\n' ' ')
   expected="apt install ./gjeje_${own_version}_$arch.deb "
   [ $arch != i386 ] || expected="apt install ./gjeje_*_i386.deb "
-  [ "$named" = "$expected" ] || fail "on $arch, the README's '$line' runs: $named"
+  [ "$named" = "$expected" ] || stop "on $arch, the README's '$line' runs: $named"
 done
 echo "the README's '$line' names each processor's .deb, and on another none"
 
@@ -308,40 +308,40 @@ echo "the README's '$line' names each processor's .deb, and on another none"
 # throwaway HOME: then a login shell (Debian's ~/.profile) finds the game,
 # and the menu (XDG's data folders under ~/.local/share) its entry and icon.
 route=$(grep -o 'mkdir -p ~/.local && tar [^`]*' README.md | head -n 1)
-[ -n "$route" ] || fail "README.md names no command that unpacks the tarball into ~/.local"
+[ -n "$route" ] || stop "README.md names no command that unpacks the tarball into ~/.local"
 home="$work/home"
 mkdir "$home"
 (cd "$dist" && HOME=$home bash -c "$route")
 found=$(env -i HOME="$home" PATH=/usr/bin:/bin sh -c '. /etc/skel/.profile; command -v gjeje')
-[ "$found" = "$home/.local/bin/gjeje" ] || fail "after '$route', a login shell finds gjeje at '$found'"
+[ "$found" = "$home/.local/bin/gjeje" ] || stop "after '$route', a login shell finds gjeje at '$found'"
 entry="$home/.local/share/applications/gjeje.desktop"
-[ -f "$entry" ] && grep -qx 'Exec=gjeje' "$entry" || fail "after '$route', no menu entry at $entry"
-[ -f "$home/.local/share/icons/hicolor/scalable/apps/gjeje.svg" ] || fail "after '$route', no icon where the menu looks"
+[ -f "$entry" ] && grep -qx 'Exec=gjeje' "$entry" || stop "after '$route', no menu entry at $entry"
+[ -f "$home/.local/share/icons/hicolor/scalable/apps/gjeje.svg" ] || stop "after '$route', no icon where the menu looks"
 played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | "$found")
-[ "$played" = "$ten_zeros" ] || fail "the game unpacked into ~/.local wrote
+[ "$played" = "$ten_zeros" ] || stop "the game unpacked into ~/.local wrote
 $played"
 echo "the README's ~/.local route: a login shell finds the game, the menu its entry and icon"
 
-grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || fail "no LICENSE.txt in the zip"
+grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || stop "no LICENSE.txt in the zip"
 web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
 [ "$web" = "LICENSE THIRD-PARTY.txt gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||
-  fail "the web page's zip holds $web"
+  stop "the web page's zip holds $web"
 unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
-  fail "the web page's zip lacks the C library's notice"
+  stop "the web page's zip lacks the C library's notice"
 # winget's manifests: those of dist/, if the release was made with a
 # forge's address, and those that the release's installer gives for the
 # forge that the tree's identity names, each against winget's rules and
 # the installer itself.
 if [ -e "$dist/winget" ]; then
-  /usr/bin/python3 "$root/release/winget.py" check "$dist/winget" "$dist" || fail "dist/winget/ is not the installer's"
+  /usr/bin/python3 "$root/release/winget.py" check "$dist/winget" "$dist" || stop "dist/winget/ is not the installer's"
 fi
-forge=$(cd "$root" && python3 release/identity.py forge) || fail "the tree's forge's address is not known"
+forge=$(cd "$root" && python3 release/identity.py forge) || stop "the tree's forge's address is not known"
 /usr/bin/python3 "$root/release/winget.py" write "$dist" "$forge" "$work/winget" >/dev/null &&
-  /usr/bin/python3 "$root/release/winget.py" check "$work/winget" "$dist" || fail "winget's manifests for the installer"
+  /usr/bin/python3 "$root/release/winget.py" check "$work/winget" "$dist" || stop "winget's manifests for the installer"
 grep -qxF "  InstallerUrl: $forge/releases/download/v$version/gjeje-$version-windows-x86_64.msi" \
   "$work/winget/manifests/g/GjejeDevelopers/Gjeje/$version/GjejeDevelopers.Gjeje.installer.yaml" ||
-  fail "winget's installer manifest does not name the installer at its address"
+  stop "winget's installer manifest does not name the installer at its address"
 
 grep -q $'\tLICENSE.txt\t' <<<"$(msiinfo export "$dist/gjeje-$version-windows-x86_64.msi" File)" ||
-  fail "no LICENSE.txt in the installer"
+  stop "no LICENSE.txt in the installer"
 echo "the licence is in every package"

@@ -35,18 +35,15 @@ dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 [ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
-[ -f "$deb" ] || fail "no amd64 .deb in $dist"
+[ -f "$deb" ] || stop "no amd64 .deb in $dist"
 
 scratch_folder "$(realpath -m "${2:-$(dirname "$0")/../../build-chroot}")/piuparts-$debian_release"
 
 # The machine's own Debian archive.
 mirror=$(debian_archive $debian_release)
-[ -n "$mirror" ] || fail "no $debian_release in this machine's package sources"
+[ -n "$mirror" ] || stop "no $debian_release in this machine's package sources"
 
 base="$scratch/$debian_release-minbase.tar.gz"
 TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$base" "$mirror"
@@ -60,7 +57,7 @@ echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on Debia
 # it depends on nothing, so a root that takes armhf as a foreign
 # architecture installs it as a Pi would, with nothing to emulate.
 pi_deb=$(echo "$dist"/gjeje_*_armhf.deb)
-[ -f "$pi_deb" ] || fail "no armhf .deb in $dist"
+[ -f "$pi_deb" ] || stop "no armhf .deb in $dist"
 pi_base="$scratch/$debian_release-minbase-armhf.tar.gz"
 TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root --architectures=amd64,armhf $debian_release "$pi_base" "$mirror"
 piuparts --basetgz="$pi_base" --distribution=$debian_release --mirror="$mirror main" \
@@ -69,7 +66,7 @@ echo "piuparts: $(basename "$pi_deb") installs, removes and purges cleanly on De
 
 root=$(dirname "$0")/../..
 line=$(grep -o 'sudo apt install \./gjeje_[^`]*' "$root/README.md" | head -n 1)
-[ -n "$line" ] || fail "README.md names no apt install line for the .debs"
+[ -n "$line" ] || stop "README.md names no apt install line for the .debs"
 stock="$scratch/stock"
 mkdir "$stock"
 tar -xzf "$base" -C "$stock"
@@ -80,24 +77,24 @@ status=0
 chroot "$stock" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root bash -c "cd /release && ${line#sudo } -y" \
   >"$scratch/apt.log" 2>&1 || status=$?
 umount "$stock/proc"
-[ $status = 0 ] || { cat "$scratch/apt.log"; fail "the README's '$line' failed in a stock root"; }
+[ $status = 0 ] || { cat "$scratch/apt.log"; stop "the README's '$line' failed in a stock root"; }
 installed=$(chroot "$stock" dpkg-query -W -f '${Package} ${Architecture} ${Version}' gjeje)
 [ "$installed" = "gjeje amd64 $(dpkg-deb -f "$deb" Version)" ] ||
-  fail "after the README's '$line', dpkg has: $installed"
+  stop "after the README's '$line', dpkg has: $installed"
 # Ten replies of 0, always too small: the whole game to the loss line.
 expected=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))' "$root/tests/game")
 played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$stock" /usr/games/gjeje)
-[ "$played" = "$expected" ] || fail "the game that the apt line installed wrote:
+[ "$played" = "$expected" ] || stop "the game that the apt line installed wrote:
 $played"
 echo "the README's '$line' installs $(basename "$deb") in a stock Debian $debian_version, and the game plays there"
 
 dsc=$(echo "$dist"/gjeje_*.dsc)
-[ -f "$dsc" ] || fail "no source package in $dist"
+[ -f "$dsc" ] || stop "no source package in $dist"
 source="$scratch/source"
 dpkg-source -x "$dsc" "$source" >"$scratch/dpkg-source.log" 2>&1 ||
-  { cat "$scratch/dpkg-source.log"; fail "dpkg-source -x $(basename "$dsc") failed"; }
-[ -f "$source/debian/tests/control" ] || fail "$(basename "$dsc") has no debian/tests/control"
+  { cat "$scratch/dpkg-source.log"; stop "dpkg-source -x $(basename "$dsc") failed"; }
+[ -f "$source/debian/tests/control" ] || stop "$(basename "$dsc") has no debian/tests/control"
 clean="$scratch/autopkgtest"
 mkdir "$clean"
 tar -xzf "$base" -C "$clean"
@@ -109,7 +106,7 @@ status=0
 autopkgtest -U --no-built-binaries "$deb" "$source/" -- chroot "$clean" >"$scratch/autopkgtest.log" 2>&1 || status=$?
 umount -R -l "$clean/dev"
 umount "$clean/proc"
-[ $status = 0 ] || { cat "$scratch/autopkgtest.log"; fail "autopkgtest failed ($status) on $(basename "$deb") in a clean Debian $debian_version"; }
+[ $status = 0 ] || { cat "$scratch/autopkgtest.log"; stop "autopkgtest failed ($status) on $(basename "$deb") in a clean Debian $debian_version"; }
 grep -a -A3 ' summary$' "$scratch/autopkgtest.log"
 echo "autopkgtest: the installed game's own test passes in a clean Debian $debian_version"
 
@@ -119,11 +116,12 @@ tar -xzf "$base" -C "$checker"
 debian_network "$checker"
 mkdir "$checker/release"
 cp "$dist"/gjeje_* "$root/tests/release/lintian.sh" "$checker/release/"
+cp "$root/tests/faults.sh" "$checker/"
 mount -t proc proc "$checker/proc"
 status=0
 chroot "$checker" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive bash -c \
   'apt-get update && apt-get install -y --no-install-recommends lintian && bash /release/lintian.sh /release' \
   >"$scratch/lintian.log" 2>&1 || status=$?
 umount "$checker/proc"
-[ $status = 0 ] || { cat "$scratch/lintian.log"; fail "Debian $debian_version's lintian failed on $dist's packages"; }
+[ $status = 0 ] || { cat "$scratch/lintian.log"; stop "Debian $debian_version's lintian failed on $dist's packages"; }
 tail -n 2 "$scratch/lintian.log"

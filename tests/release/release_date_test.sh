@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
 copy=$work/tree
 mkdir "$copy"
 # The files of the tree: git's list in a clone (with the files not yet
@@ -24,7 +24,7 @@ else
 fi
 released() {
   sed -i "0,/^\* gjeje .*/s//* gjeje 1.2.3, $1/" "$copy/NEWS"
-  grep -qx "\* gjeje 1.2.3, $1" "$copy/NEWS" || fail "NEWS's top heading was not set to $1"
+  grep -qx "\* gjeje 1.2.3, $1" "$copy/NEWS" || stop "NEWS's top heading was not set to $1"
 }
 
 # Days at the edges of months, years and the leap rules; one with a
@@ -32,14 +32,14 @@ released() {
 for day in 1970-01-01 2026-08-09 2026-12-31 2027-01-01 2028-02-29 2100-03-01 2400-02-29; do
   released "$day"
   said=$(cmake -P "$copy/cmake/Version.cmake")
-  [ "$said" = "1.2.3 $(date -u -d "$day 12:00" +%s) $day" ] || fail "cmake/Version.cmake reads $day as $said"
+  [ "$said" = "1.2.3 $(date -u -d "$day 12:00" +%s) $day" ] || stop "cmake/Version.cmake reads $day as $said"
 done
 for day in 2027-02-29 2100-02-29 2026-04-31 2026-13-01 2026-00-10 2026-01-00 1969-12-31; do
   released "$day"
   if said=$(cmake -P "$copy/cmake/Version.cmake" 2>&1); then
-    fail "cmake/Version.cmake takes $day, a day no calendar has, as $said"
+    stop "cmake/Version.cmake takes $day, a day no calendar has, as $said"
   fi
-  [[ $said == *"NEWS: $day, the day of its first release, is no day"* ]] || fail "for $day, cmake/Version.cmake says $said"
+  [[ $said == *"NEWS: $day, the day of its first release, is no day"* ]] || stop "for $day, cmake/Version.cmake says $said"
 done
 echo "cmake/Version.cmake reads each day at 12:00 UTC, and refuses a day no calendar has"
 
@@ -48,9 +48,9 @@ released $day
 cmake -S "$copy" -B "$work/build" -G Ninja -DBUILD_TESTING=OFF >/dev/null
 cmake --build "$work/build" --target archive >/dev/null
 for page in man/gjeje.6 man/sq/gjeje.6; do
-  grep -q "^\.TH GJEJE 6 $day " "$work/build/$page" || fail "$page is dated $(grep '^\.TH' "$work/build/$page")"
+  grep -q "^\.TH GJEJE 6 $day " "$work/build/$page" || stop "$page is dated $(grep '^\.TH' "$work/build/$page")"
 done
-grep -q "date=\"$day\"" "$work/build/desktop/gjeje.metainfo.xml" || fail "the listing is dated otherwise"
+grep -q "date=\"$day\"" "$work/build/desktop/gjeje.metainfo.xml" || stop "the listing is dated otherwise"
 times=$(tar --utc -tvzf "$work"/build/gjeje-1.2.3-linux-x86_64.tar.gz | awk '{ print $4, $5 }' | sort -u)
-[ "$times" = "$day 12:00" ] || fail "the tarball's members are dated $times"
+[ "$times" = "$day 12:00" ] || stop "the tarball's members are dated $times"
 echo "a release of $day: pages, listing and tarball all on that day, at 12:00 UTC"

@@ -19,7 +19,7 @@ cleanup() {
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
 # The forge's address as the packaging names it, https://HOST/OWNER/REPO,
 # and its API's, which the watch file reads the releases from.
 forge=$(GJEJE_TREE=$top python3 "$top/release/identity.py" forge)
@@ -32,9 +32,9 @@ tree=$work/gjeje-1.0.0
 mkdir -p "$tree"
 (cd "$top" && cp --parents debian/changelog debian/watch "$tree/")
 [[ $(dpkg-parsechangelog -l "$tree/debian/changelog" -SVersion) == 1.0.0-* ]] ||
-  fail "debian/changelog is not of 1.0.0: this check serves 1.1.0 as the newer release"
+  stop "debian/changelog is not of 1.0.0: this check serves 1.1.0 as the newer release"
 [ "$(grep -c 'pgpmode=none' "$tree/debian/watch")" = 1 ] ||
-  fail "debian/watch has no one pgpmode=none for the release key's step to turn into a signature check"
+  stop "debian/watch has no one pgpmode=none for the release key's step to turn into a signature check"
 sed -i 's|pgpmode=none|pgpsigurlmangle=s%$%.asc%|' "$tree/debian/watch"
 
 # Two throwaway keys: the release's, and another one.
@@ -75,12 +75,12 @@ PY
 }
 sed -i -e "s|$api|$address/repos/$repo|" -e "s|$forge|$address/$repo|" "$tree/debian/watch"
 grep -qF "$address/repos/$repo/releases" "$tree/debian/watch" && ! grep -q 'https://' "$tree/debian/watch" ||
-  fail "debian/watch does not watch the forge's address $forge and its API's: $(cat "$tree/debian/watch")"
+  stop "debian/watch does not watch the forge's address $forge and its API's: $(cat "$tree/debian/watch")"
 python3 -m http.server --bind 127.0.0.1 --directory "$site" "$port" >"$work/server.log" 2>&1 &
 server=$!
 for _ in $(seq 100); do
   python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1])' "$address/" 2>/dev/null && break
-  kill -0 "$server" 2>/dev/null || fail "the forge's stand-in stopped: $(cat "$work/server.log")"
+  kill -0 "$server" 2>/dev/null || stop "the forge's stand-in stopped: $(cat "$work/server.log")"
   sleep 0.1
 done
 
@@ -96,28 +96,28 @@ release 1.0.0 release
 release 1.1.0 release
 releases_list 1.1.0 1.0.0
 scan
-[ "$status" = 0 ] || fail "uscan failed ($status): $(cat "$work/uscan.log")"
+[ "$status" = 0 ] || stop "uscan failed ($status): $(cat "$work/uscan.log")"
 grep -q 'Newest version of gjeje on remote site is 1.1.0, local version is 1.0.0' "$work/uscan.log" ||
-  fail "uscan did not find 1.1.0: $(cat "$work/uscan.log")"
+  stop "uscan did not find 1.1.0: $(cat "$work/uscan.log")"
 # gpgv (Debian 12's uscan) and sopv (Debian 13's) each name the key that
 # made the signature they verified, in words of their own.
 sed -n '/Verifying OpenPGP signature/,$p' "$work/uscan.log" | grep -q "$release_key" ||
-  fail "uscan verified no signature by the release key $release_key: $(cat "$work/uscan.log")"
+  stop "uscan verified no signature by the release key $release_key: $(cat "$work/uscan.log")"
 cmp "$work/out/gjeje_1.1.0.orig.tar.gz" "$site/$repo/releases/download/v1.1.0/gjeje-1.1.0.tar.gz" ||
-  fail "uscan gave no .orig tarball of 1.1.0's bytes: $(ls "$work/out")"
+  stop "uscan gave no .orig tarball of 1.1.0's bytes: $(ls "$work/out")"
 echo "uscan finds 1.1.0 on the forge, verifies its signature by the release key and gives it as the .orig tarball"
 
 # Refusals, each of a release 1.1.0 served otherwise.
 refused() {
   local what=$1
   scan
-  [ "$status" != 0 ] || fail "uscan took $what: $(cat "$work/uscan.log")"
+  [ "$status" != 0 ] || stop "uscan took $what: $(cat "$work/uscan.log")"
   # gpgv's refusal, in uscan's words; sopv's, its exit status for no valid
   # signature (3).
   sed -n '/Verifying OpenPGP signature/,$p' "$work/uscan.log" |
     grep -E -q 'OpenPGP signature did not verify|sopv verify .* returned exit status 3$' ||
-    fail "for $what, uscan said otherwise: $(cat "$work/uscan.log")"
-  [ ! -e "$work/out/gjeje_1.1.0.orig.tar.gz" ] || fail "uscan gave $what as the .orig tarball"
+    stop "for $what, uscan said otherwise: $(cat "$work/uscan.log")"
+  [ ! -e "$work/out/gjeje_1.1.0.orig.tar.gz" ] || stop "uscan gave $what as the .orig tarball"
 }
 folder=$site/$repo/releases/download/v1.1.0
 echo "more" | gzip >>"$folder/gjeje-1.1.0.tar.gz"

@@ -29,11 +29,8 @@ top=$(realpath "$(dirname "$0")/../..")
 . "$top/tools/scratch.sh"
 . "$top/tools/debian.sh"
 [ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
-[ "$(id -u)" = 0 ] || fail "needs root, for the chroot"
+. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+[ "$(id -u)" = 0 ] || stop "needs root, for the chroot"
 # Each step's output, kept after the chroot is gone, in a folder of its own.
 scratch_make "$(realpath -m "${2:-$top/build-chroot}")/newcomer-$debian_release-logs"
 logs=$scratch
@@ -43,7 +40,7 @@ root=$scratch/root
 # The machine's own Debian archives, where a stock Debian takes its
 # packages from.
 mapfile -t sources < <(debian_sources)
-[ ${#sources[@]} -gt 0 ] || fail "no $debian_release in this machine's package sources"
+[ ${#sources[@]} -gt 0 ] || stop "no $debian_release in this machine's package sources"
 
 echo "== a stock Debian $debian_version in $root"
 TMPDIR="$scratch" mmdebstrap --variant=apt --mode=root --include=git --skip=cleanup/apt/lists $debian_release "$root" \
@@ -102,34 +99,34 @@ run() {
 # The README's lines, as they stand: the one that installs what `make
 # play` needs, and plain CMake's.
 play_line=$(grep -o 'sudo apt-get install [^#`]*' "$top/README.md" | head -n 1 | sed 's/ *$//')
-[ -n "$play_line" ] || fail "README.md names no apt-get line for make play"
+[ -n "$play_line" ] || stop "README.md names no apt-get line for make play"
 plain_line=$(grep -o 'cmake -S \. -B build[^`]*' "$top/README.md" | head -n 1)
-[ -n "$plain_line" ] || fail "README.md names no plain CMake line"
+[ -n "$plain_line" ] || stop "README.md names no plain CMake line"
 # Ten replies of 0: always too small, so every game ends with the loss line.
 zeros='printf "0\n%.0s" 1 2 3 4 5 6 7 8 9 10'
 # The loss line, from the tests' own copy of the texts.
 loss=$(sed -n 's/^ *"loss": "\(.*\)",$/\1/p' "$top/tests/texts.json")
-[ -n "$loss" ] || fail "tests/texts.json has no loss line on a line of its own"
+[ -n "$loss" ] || stop "tests/texts.json has no loss line on a line of its own"
 
 run 1 "the README's play line (${play_line#sudo }), then make play" \
   "${play_line#sudo } -y && $zeros | make play >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
-  fail "the README's play line and make play do not play a game to its end: $logs/1.log"
+  stop "the README's play line and make play do not play a game to its end: $logs/1.log"
 echo "   the game played to its ending"
 [ "$last" -ge 2 ] || exit 0
 
 run 2 "the README's plain CMake line ($plain_line), then build/gjeje" \
   "$plain_line && $zeros | build/gjeje >/tmp/game; cat /tmp/game; [[ \"\$(tail -n 1 /tmp/game)\" == *': $loss' ]]" ||
-  fail "plain CMake does not build a game that plays: $logs/2.log"
-grep -E "not found: the (unit |other )?tests are not built" "$logs/2.log" || fail "plain CMake did not say which tests it left out"
+  stop "plain CMake does not build a game that plays: $logs/2.log"
+grep -E "not found: the (unit |other )?tests are not built" "$logs/2.log" || stop "plain CMake did not say which tests it left out"
 echo "   built, and the game played to its ending"
 [ "$last" -ge 3 ] || exit 0
 
 run 3 "make test before the set-up" \
   "if make test >/tmp/said 2>&1; then echo 'make test passed'; exit 1; fi; cat /tmp/said" ||
-  fail "make test passed, or did not run, before the set-up: $logs/3.log"
+  stop "make test passed, or did not run, before the set-up: $logs/3.log"
 lines=$(wc -l <"$logs/3.log")
 [ "$lines" = 1 ] && grep -q 'is missing.*sudo make setup installs it' "$logs/3.log" ||
-  fail "make test before the set-up did not stop with one line naming sudo make setup: $logs/3.log"
+  stop "make test before the set-up did not stop with one line naming sudo make setup: $logs/3.log"
 echo "   stopped with that one line"
 [ "$last" -ge 4 ] || exit 0
 
@@ -137,16 +134,16 @@ echo "   stopped with that one line"
 setup="make setup${SETUP_GOALS:+ GOALS=\"$SETUP_GOALS\"}"
 count='dpkg-query -W -f "\${db:Status-Abbrev}\n" | grep -c "^ii"'
 run 4 "$setup" "before=\$($count) && $setup && echo \"$setup installed \$((\$($count) - before)) packages\"" ||
-  fail "$setup failed: $logs/4.log"
+  stop "$setup failed: $logs/4.log"
 [ "$last" -ge 5 ] || exit 0
 
 for target in ${COMMANDS:-test test-web test-windows}; do
-  run "5.$target" "make $target" "make $target" || fail "make $target failed after the set-up: $logs/5.$target.log"
+  run "5.$target" "make $target" "make $target" || stop "make $target failed after the set-up: $logs/5.$target.log"
 done
 [ "$last" -ge 6 ] || exit 0
 
 listing='dpkg-query -W -f "\${binary:Package} \${Version}\n"; find node_modules -printf "%p %T@\n" | sort'
 run 6 "make setup again" "$listing >/tmp/before && make setup && $listing >/tmp/after && cmp -s /tmp/before /tmp/after" ||
-  fail "make setup changed something the second time: $logs/6.log"
-grep -q "nothing changed" "$logs/6.log" || fail "make setup did not say that nothing changed: $logs/6.log"
+  stop "make setup changed something the second time: $logs/6.log"
+grep -q "nothing changed" "$logs/6.log" || stop "make setup did not say that nothing changed: $logs/6.log"
 echo "every step of a newcomer's set-up passed on a stock Debian $debian_version"

@@ -17,7 +17,7 @@ copy=$outer/checkout
 home=$outer/home
 mkdir -p "$copy/tests/release" "$copy/release" "$copy/tools" "$home" "$outer/theirs"
 cp "$top/tests/release/distcheck.sh" "$top/tests/release/signing_test.py" "$copy/tests/release/"
-cp "$top/tests/faults.py" "$copy/tests/"
+cp "$top/tests/faults.py" "$top/tests/faults.sh" "$copy/tests/"
 cp "$top/tools/scratch.sh" "$copy/tools/"
 cp "$top/release/packages.sh" "$copy/release/"
 cp "$top/Makefile" "$copy/"
