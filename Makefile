@@ -147,9 +147,9 @@ portable:
 FORGE ?=
 packages:
 	$(call need)
-	FORGE="$(FORGE)" sh release/packages.sh --check dist
+	FORGE="$(FORGE)" /usr/bin/python3 release/packages.py --check dist
 	@$(MAKE) --no-print-directory portable windows web
-	FORGE="$(FORGE)" sh release/packages.sh dist
+	FORGE="$(FORGE)" /usr/bin/python3 release/packages.py dist
 
 # The project's identity, the forge's address and the maintainer, written
 # into every place of the Debian packaging that carries it by
@@ -182,7 +182,7 @@ reproducible:
 ## dist: the source tarball alone, every file git tracks, in a dist/ made anew
 dist:
 	$(call need)
-	sh release/packages.sh --source dist
+	/usr/bin/python3 release/packages.py --source dist
 
 # The signing settings of the environment (MAINTAINING.md, Signing),
 # checked as a release checks them before it builds: each names what it

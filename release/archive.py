@@ -130,11 +130,11 @@ OUTPUT ends in .tar.gz or .zip (a source tarball: .tar.gz)"""
 FORMS = {"install": 5, "tree": 4, "source": 3}
 
 
-def main():
-    verb, args = sys.argv[1:2], sys.argv[2:]
-    if not verb or FORMS.get(verb[0]) != len(args):
+def pack(verb, args):
+    """VERB's archive of ARGS, the words its command line takes (FORMS)."""
+    if FORMS.get(verb) != len(args):
         sys.exit(USAGE)
-    verb, source_dir = verb[0], args[-1]
+    source_dir = args[-1]
     output = args[-3]
     if not output.endswith((".tar.gz", ".zip")) or (verb == "source" and not output.endswith(".tar.gz")):
         sys.exit(USAGE)
@@ -157,6 +157,13 @@ def main():
     else:
         write_tar_gz(output, top, entries, epoch)
     return 0
+
+
+def main():
+    verb, args = sys.argv[1:2], sys.argv[2:]
+    if not verb:
+        sys.exit(USAGE)
+    return pack(verb[0], args)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@
 # of it at once, so that no step it runs inherits one, and writes them to
 # files of a private folder only while they sign: for the check of the
 # signing settings before anything is built, and for the signing itself
-# (release/packages.sh --sign) after the build; the folder is removed right
+# (release/packages.py --sign) after the build; the folder is removed right
 # after each, before any check or test runs, and on a signal too. A secret
 # is never an argument, so that no process list shows it. A hosted runner
 # has no token, so the Authenticode key is a file there too:
@@ -164,7 +164,7 @@ build)
     mkdir -p build-pages
     with_keys python3 release/sign.py check >build-pages/signatures
     GJEJE_SIGN_LATER=$(cat build-pages/signatures) make packages FORGE="$forge"
-    with_keys env FORGE="$forge" sh release/packages.sh --sign dist
+    with_keys env FORGE="$forge" /usr/bin/python3 release/packages.py --sign dist
     ;;
   *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
   esac

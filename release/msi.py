@@ -31,8 +31,8 @@ import uuid
 from archive import source_date_epoch
 
 
-def main():
-    stage, icon, version, output = sys.argv[1:]
+def build(stage, icon, version, output):
+    """The installer of the files in STAGE, with ICON, for VERSION, as OUTPUT."""
     source_dir = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     wxs = os.path.join(source_dir, "windows", "gjeje.wxs")
     output = os.path.abspath(output)
@@ -78,6 +78,12 @@ def main():
     with open(output, "wb") as built:
         built.write(data)
     return 0
+
+
+def main():
+    if len(sys.argv) != 5:
+        sys.exit("usage: msi.py STAGE ICON VERSION OUTPUT")
+    return build(*sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -1,5 +1,5 @@
 # The one home of the checks' scratch folders, and of what may be removed:
-# sourced by the checks, called by `make clean`, release/packages.sh and
+# sourced by the checks, called by `make clean`, release/packages.py and
 # tests/release/signing_test.py. It defines the scratch_* functions below, sets
 # `scratch` and `scratch_mark`, and nothing else; a refusal prints one FAIL
 # line and exits 1.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The tree's source package, as `make packages` makes it (release/packages.sh
+# The tree's source package, as `make packages` makes it (release/packages.py
 # --source-package), built as Debian's armhf build daemons build it:
 # natively, in a clean Debian 12 armhf root that mmdebstrap makes from the
 # machine's package sources (--variant=buildd, the Build-Depends alone
@@ -46,7 +46,7 @@ grep -qx enabled "$binfmt/qemu-arm" || stop "qemu-arm is registered with binfmt_
 scratch_folder "$(realpath -m "${1:-$top/build-chroot}")/armhf-native"
 mkdir -p "$scratch/out"
 dist=$scratch/source
-sh "$top/release/packages.sh" --source-package "$dist" >"$scratch/source.log" 2>&1 ||
+/usr/bin/python3 "$top/release/packages.py" --source-package "$dist" >"$scratch/source.log" 2>&1 ||
   { cat "$scratch/source.log"; stop "the source package could not be made"; }
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")

@@ -73,9 +73,11 @@ import os, subprocess
 subprocess.run(["sh", os.environ["STEPS"] + "/step.sh", "sign-check", str(os.getppid())], check=True)
 print("authenticode openpgp")
 EOF
-cat >"$tree/release/packages.sh" <<'EOF'
-printf '%s\n' "$@" >"$STEPS/packages.args"
-sh "$STEPS/step.sh" sign $PPID
+cat >"$tree/release/packages.py" <<'EOF'
+import os, subprocess, sys
+with open(os.environ["STEPS"] + "/packages.args", "w", encoding="utf-8") as args:
+    args.write("\n".join(sys.argv[1:]) + "\n")
+subprocess.run(["sh", os.environ["STEPS"] + "/step.sh", "sign", str(os.getppid())], check=True)
 EOF
 
 # The stand-in release: a file, the page's zip and a winget manifest.

@@ -35,9 +35,9 @@ check() {
   local tree=${2:-$clone}
   status=0
   if [ "$1" = signed ]; then
-    said=$(cd "$tree" && GJEJE_GPG_KEY=$key sh release/packages.sh --check dist 2>&1) || status=$?
+    said=$(cd "$tree" && GJEJE_GPG_KEY=$key /usr/bin/python3 release/packages.py --check dist 2>&1) || status=$?
   else
-    said=$(cd "$tree" && env -u GJEJE_GPG_KEY sh release/packages.sh --check dist 2>&1) || status=$?
+    said=$(cd "$tree" && env -u GJEJE_GPG_KEY /usr/bin/python3 release/packages.py --check dist 2>&1) || status=$?
   fi
 }
 
@@ -65,7 +65,7 @@ for program in /usr/bin/* /bin/*; do
   [ "$name" = gpg ] || [ -e "$nogpg/$name" ] || ln -s "$program" "$nogpg/$name"
 done
 status=0
-said=$(cd "$clone" && GJEJE_GPG_KEY=$key PATH=$nogpg sh release/packages.sh --check dist 2>&1) || status=$?
+said=$(cd "$clone" && GJEJE_GPG_KEY=$key PATH=$nogpg /usr/bin/python3 release/packages.py --check dist 2>&1) || status=$?
 [ "$status" != 0 ] && [ "$(wc -l <<<"$said")" = 1 ] && grep -q "gpg is missing (Debian package gnupg)" <<<"$said" &&
   [ ! -e "$clone/dist" ] || fail "signed without gpg: not stopped in one line naming gnupg: status $status, said: $said"
 
@@ -159,7 +159,7 @@ EOF
 chmod +x "$work/bin/cmake"
 (cd "$clone" && mkdir -p build-portable build-portable-arm64 build-portable-armel build-windows build-web)
 status=0
-said=$(cd "$clone" && PATH=$work/bin:$PATH env -u GJEJE_GPG_KEY sh release/packages.sh dist 2>&1) || status=$?
+said=$(cd "$clone" && PATH=$work/bin:$PATH env -u GJEJE_GPG_KEY /usr/bin/python3 release/packages.py dist 2>&1) || status=$?
 [ "$status" != 0 ] && grep -q "^FAILED: the stand-in's Windows archive$" <<<"$said" &&
   grep -q "^FAIL: cmake --build --preset windows --target archive; its log is build-windows/archive.log$" <<<"$said" ||
   fail "a failing archive build: not shown with its step: status $status, said: $said"

@@ -9,7 +9,7 @@ removes again, also when it fails:
 
     signing_test.py UNSIGNED_DIST WORK
 
-`release/packages.sh` builds the release with no key, then signs it with
+`release/packages.py` builds the release with no key, then signs it with
 them into WORK/dist, in the two runs of the forge's release. Then: osslsigncode
 verifies the .msi, the .zip's gjeje.exe and the gjeje.exe that the .msi
 installs against the throwaway CA; gpg verifies SHA256SUMS.asc and the
@@ -42,6 +42,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 GAME_TESTS = os.path.join(ROOT, "tests", "game")
 WINDOWS_TESTS = os.path.join(ROOT, "tests", "windows")
 SOFTHSM = "/usr/lib/softhsm/libsofthsm2.so"
+# The release runs on Debian's own Python, which has winget's yaml and
+# jsonschema.
+DEBIAN_PYTHON = "/usr/bin/python3"
 
 
 def run(*command, env=None, cwd=None):
@@ -341,7 +344,7 @@ def settings_refused(env, keys, work):
                 case_env[key] = value
         # No passphrase cached from an earlier signature.
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=case_env, check=False, capture_output=True)
-        done = subprocess.run(["sh", os.path.join(ROOT, "release", "packages.sh"), "--check", dist], capture_output=True,
+        done = subprocess.run([DEBIAN_PYTHON, os.path.join(ROOT, "release", "packages.py"), "--check", dist], capture_output=True,
                               text=True, env=case_env, cwd=ROOT, stdin=subprocess.DEVNULL)
         said = done.stdout.strip() + done.stderr.strip()
         check(done.returncode != 0 and len(said.splitlines()) == 1 and name + ":" in said,
@@ -363,15 +366,15 @@ def two_runs(tagged, dist, env):
     """The signed release as the forge makes it: built with no key, told
     which signatures are to come, then signed with the keys; the two runs'
     status and all they said, as one."""
-    packages = os.path.join(tagged, "release", "packages.sh")
+    packages = os.path.join(tagged, "release", "packages.py")
     build_env = {name: value for name, value in env.items() if name not in KEY_SETTINGS}
     build_env["GJEJE_SIGN_LATER"] = "authenticode openpgp"
-    built = subprocess.run(["sh", packages, dist], capture_output=True, text=True, env=build_env, cwd=tagged,
+    built = subprocess.run([DEBIAN_PYTHON, packages, dist], capture_output=True, text=True, env=build_env, cwd=tagged,
                            stdin=subprocess.DEVNULL)
     check(not os.path.exists(dist), "the build without keys laid out a release in %s" % dist)
     if built.returncode != 0:
         return built
-    signed = subprocess.run(["sh", packages, "--sign", dist], capture_output=True, text=True, env=env, cwd=tagged,
+    signed = subprocess.run([DEBIAN_PYTHON, packages, "--sign", dist], capture_output=True, text=True, env=env, cwd=tagged,
                             stdin=subprocess.DEVNULL)
     return subprocess.CompletedProcess(signed.args, signed.returncode, built.stdout + signed.stdout,
                                        built.stderr + signed.stderr)

@@ -19,7 +19,7 @@ mkdir -p "$copy/tests/release" "$copy/release" "$copy/tools" "$home" "$outer/the
 cp "$top/tests/release/distcheck.sh" "$top/tests/release/signing_test.py" "$copy/tests/release/"
 cp "$top/tests/faults.py" "$top/tests/faults.sh" "$copy/tests/"
 cp "$top/tools/scratch.sh" "$copy/tools/"
-cp "$top/release/packages.sh" "$copy/release/"
+cp "$top"/release/*.py "$top/release/own-revision.sh" "$copy/release/"
 cp "$top/Makefile" "$copy/"
 echo "someone's" >"$outer/theirs/file"
 echo "kept" >"$copy/file" && echo "kept" >"$home/file"
@@ -50,7 +50,7 @@ refused() {
 for folder in . .. / "$home" "$outer/theirs"; do
   refused "distcheck.sh SCRATCH=$folder" bash tests/release/distcheck.sh "$outer/x.tar.gz" "$folder"
   refused "signing_test.py WORK=$folder" python3 tests/release/signing_test.py "$outer" "$folder"
-  refused "packages.sh DIST=$folder" sh release/packages.sh "$folder"
+  refused "packages.py DIST=$folder" /usr/bin/python3 release/packages.py "$folder"
   refused "scratch_folder $folder" bash -c '. tools/scratch.sh && scratch_folder "$1"' - "$folder"
 done
 
