@@ -14,7 +14,7 @@ CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
 	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
-	test-rehearsal \
+	test-rehearsal screenshots \
 	piuparts fuzz bench bench-suite format format-check tidy clean
 
 ## help: lists the goals, one line each
@@ -129,6 +129,14 @@ test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
 	$(call suite,web,test-web)
+
+# The web manifest's screenshots, made from the page itself playing a game
+# (web/screenshots.mjs), into web/screenshots/, which git keeps; the page's
+# tests say when they are older than the page's look.
+## screenshots: the web manifest's screenshots, narrow and wide, made anew from the page playing a game
+screenshots: web
+	$(NEED_NPM_TOOLS)
+	node web/screenshots.mjs build-web/site
 
 ## portable: the static programs of the portable Linux tarballs: x86_64, aarch64, armv6l
 portable:

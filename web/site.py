@@ -27,6 +27,8 @@ PAGE = ["index.html", "style.css", "manifest.webmanifest"]
 # (file, pixels, margin): the maskable icon keeps the drawing inside the
 # circle that every launcher's mask leaves whole, on the icon's red.
 ICONS = [("icon-192.png", 192, 0), ("icon-512.png", 512, 0), ("icon-maskable-512.png", 512, 52)]
+# The manifest's screenshots (web/screenshots.mjs makes them).
+SCREENSHOTS = [("narrow.webp", "screenshot-narrow.webp"), ("wide.webp", "screenshot-wide.webp")]
 RED = "#c8102e"
 
 
@@ -42,6 +44,8 @@ def main():
     web = os.path.join(source_dir, "web")
     for name in PAGE:
         shutil.copyfile(os.path.join(web, name), os.path.join(folder, name))
+    for name, laid_out in SCREENSHOTS:
+        shutil.copyfile(os.path.join(web, "screenshots", name), os.path.join(folder, laid_out))
     with open(os.path.splitext(gjeje_js)[0] + ".wasm", "rb") as wasm:
         text = base64.b64encode(wasm.read()).decode()
     with open(gjeje_js, encoding="utf-8") as glue, \

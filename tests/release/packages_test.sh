@@ -324,7 +324,7 @@ echo "the README's ~/.local route: a login shell finds the game, the menu its en
 
 grep -q '/LICENSE.txt$' <<<"$(unzip -Z1 "$dist/gjeje-$version-windows-x86_64.zip")" || stop "no LICENSE.txt in the zip"
 web=$(unzip -Z1 "$dist/gjeje-$version-web.zip" | LC_ALL=C sort | tr '\n' ' ')
-[ "$web" = "LICENSE THIRD-PARTY.txt gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest style.css sw.js " ] ||
+[ "$web" = "LICENSE THIRD-PARTY.txt gjeje.js icon-192.png icon-512.png icon-maskable-512.png icon.svg index.html manifest.webmanifest screenshot-narrow.webp screenshot-wide.webp style.css sw.js " ] ||
   stop "the web page's zip holds $web"
 unzip -p "$dist/gjeje-$version-web.zip" THIRD-PARTY.txt | grep 'Rich Felker' >/dev/null ||
   stop "the web page's zip lacks the C library's notice"

@@ -520,7 +520,8 @@ async function folder() {
   check(!/<script(?![^>]*\ssrc=)[^>]*>/.test(html) && !/\son[a-z]+=/.test(html), "an inline script in index.html");
   const urls = [...html.matchAll(/\s(?:src|href)="([^"]*)"/g)].map((found) => found[1]);
   const manifest = JSON.parse(readFileSync(join(site, "manifest.webmanifest"), "utf8"));
-  urls.push(manifest.start_url, manifest.scope, ...manifest.icons.map((icon) => icon.src));
+  urls.push(manifest.start_url, manifest.scope, ...manifest.icons.map((icon) => icon.src),
+    ...(manifest.screenshots ?? []).map((shot) => shot.src));
   const absolute = urls.filter((url) => /^([a-z]+:|\/)/i.test(url));
   check(absolute.length === 0, `URLs that are not relative: ${absolute.join(", ")}`);
   check(urls.every((url) => url === "./" || sizes[url] !== undefined), `links to missing files: ${urls}`);
