@@ -44,12 +44,17 @@ def faults_of(copyright_path, top):
     with open(copyright_path, encoding="utf-8") as text:
         copyright = Copyright(text)
     files = sorted(str(path.relative_to(top)) for path in Path(top).rglob("*") if path.is_file())
+    # A picture holds no notice that licensecheck could read, only bytes it
+    # would take for text: it needs its stanza alone.
+    binary = [name for name in files if b"\0" in (Path(top) / name).read_bytes()[:8192]]
     found = subprocess.run(["licensecheck", "--check", ".", "--ignore", "^$", "--copyright",
-                            "--shortname-scheme=debian", "--machine", "--lines", "0", "--", *files],
+                            "--shortname-scheme=debian", "--machine", "--lines", "0", "--",
+                            *[name for name in files if name not in binary]],
                            cwd=top, capture_output=True, text=True, check=False)
     if found.returncode != 0:
         return [f"licensecheck failed: {found.stderr.strip()}"]
-    faults = []
+    faults = [f"{name}: no Files stanza of {copyright_path} covers it" for name in binary
+              if copyright.find_files_paragraph(name) is None]
     for stanza in copyright.all_files_paragraphs():
         for each in stanza.copyright.splitlines():
             if "(" in each:
