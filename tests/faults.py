@@ -1,6 +1,9 @@
-"""What the Python tests of the release share: `check`, which says a fault
-in one FAIL line and counts it in `failures`, so that a test goes on to its
-other checks and ends with status 1 if there was any."""
+"""What the Python tests share: `check`, which says a fault in one FAIL
+line and counts it in `failures`, so that a test goes on to its other
+checks, and `finish`, which ends it: with status 1 if there was any fault,
+otherwise with its one line of what held."""
+
+import sys
 
 failures = []
 
@@ -11,3 +14,10 @@ def check(condition, message):
         failures.append(message)
         print("FAIL: " + message)
     return condition
+
+
+def finish(held):
+    """The test's end: status 1 after any fault, otherwise HELD, said."""
+    if failures:
+        sys.exit(1)
+    print(held)

@@ -13,6 +13,9 @@ import tempfile
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[2]
+# The tests' own helper, beside this folder.
+sys.path.insert(0, str(TOP / "tests"))
+from faults import check, finish  # noqa: E402
 DOCS_TEST = TOP / "tests" / "docs" / "docs_test.py"
 # What is planted at the end of MAINTAINING.md, and a part of the fault it
 # must bring (None: it passes).
@@ -29,7 +32,6 @@ PLANTED = [
 def main():
     tracked = subprocess.run(["git", "-C", str(TOP), "ls-files", "-z"], capture_output=True, text=True,
                              check=True).stdout.split("\0")
-    failures = []
     with tempfile.TemporaryDirectory() as work:
         for number, (paragraph, fault) in enumerate(PLANTED):
             tree = Path(work) / str(number)
@@ -41,15 +43,12 @@ def main():
             done = subprocess.run([sys.executable, str(DOCS_TEST), "findings", str(tree)], capture_output=True,
                                   text=True, check=False)
             said = done.stdout + done.stderr
-            if fault is None and done.returncode != 0:
-                failures.append(f"the documents as they are fail: {said}")
-            elif fault is not None and (done.returncode == 0 or fault not in said):
-                failures.append(f"planted {paragraph!r}: status {done.returncode}, said: {said}")
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if failures:
-        sys.exit(1)
-    print("the documents' findings and ids are the tree's; a stale AppStream id or lintian tag planted fails them")
+            if fault is None:
+                check(done.returncode == 0, f"the documents as they are fail: {said}")
+            else:
+                check(done.returncode != 0 and fault in said,
+                      f"planted {paragraph!r}: status {done.returncode}, said: {said}")
+    finish("the documents' findings and ids are the tree's; a stale AppStream id or lintian tag planted fails them")
 
 
 if __name__ == "__main__":

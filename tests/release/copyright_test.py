@@ -15,6 +15,9 @@ import tempfile
 from pathlib import Path
 
 TOP = Path(__file__).resolve().parents[2]
+# The tests' own helper, beside this folder.
+sys.path.insert(0, str(TOP / "tests"))
+from faults import check as held, finish  # noqa: E402
 CHECK = TOP / "tests" / "release" / "copyright_check.py"
 # The planted notices and licence are put together as they are planted:
 # written out here, they would be this file's own, which licensecheck
@@ -48,39 +51,33 @@ def check(tree):
 def main():
     tracked = subprocess.run(["git", "-C", str(TOP), "ls-files", "-z"], capture_output=True, text=True,
                              check=True).stdout.split("\0")
-    failures = []
     with tempfile.TemporaryDirectory() as work:
         tree = Path(work) / "orig"
         for name in (name for name in tracked if name and not name.startswith("debian/")):
             (tree / name).parent.mkdir(parents=True, exist_ok=True)
             shutil.copy2(TOP / name, tree / name)
         done = check(tree)
-        if done.returncode != 0:
-            failures.append(f"the tracked files fail: {done.stdout}{done.stderr}")
+        held(done.returncode == 0, f"the tracked files fail: {done.stdout}{done.stderr}")
         for number, (name, text, fault) in enumerate(PLANTED):
             planted = Path(work) / f"planted-{number}" / name
             planted.parent.mkdir(parents=True)
             planted.write_text(text, encoding="utf-8")
             done = check(Path(work) / f"planted-{number}")
             said = done.stdout + done.stderr
-            if fault is None and done.returncode != 0:
-                failures.append(f"{name}, no notice, fails: {said}")
-            elif fault is not None and (done.returncode == 0 or f"FAIL: {fault}" not in said):
-                failures.append(f"{name} planted: status {done.returncode}, said: {said}")
+            if fault is None:
+                held(done.returncode == 0, f"{name}, no notice, fails: {said}")
+            else:
+                held(done.returncode != 0 and f"FAIL: {fault}" in said,
+                     f"{name} planted: status {done.returncode}, said: {said}")
         # A remark inside a Copyright field, as the file once held one.
         remarked = Path(work) / "copyright"
         remarked.write_text((TOP / "debian" / "copyright").read_text(encoding="utf-8").replace(
             " 2026 zhvilluesit e gjeje\n", " 2026 zhvilluesit e gjeje (the same, in Albanian)\n"), encoding="utf-8")
         done = subprocess.run([sys.executable, str(CHECK), str(remarked), str(tree)], capture_output=True, text=True,
                               check=False)
-        if done.returncode == 0 or "a remark in its Copyright, '2026 zhvilluesit e gjeje (the same, in Albanian)'" \
-                not in done.stdout:
-            failures.append(f"a remark in a Copyright field: status {done.returncode}, said: {done.stdout}")
-    for failure in failures:
-        print(f"FAIL: {failure}")
-    if failures:
-        sys.exit(1)
-    print("debian/copyright holds every holder and licence of the tracked files, and a planted one fails it")
+        held(done.returncode != 0 and "a remark in its Copyright, '2026 zhvilluesit e gjeje (the same, in Albanian)'"
+             in done.stdout, f"a remark in a Copyright field: status {done.returncode}, said: {done.stdout}")
+    finish("debian/copyright holds every holder and licence of the tracked files, and a planted one fails it")
 
 
 if __name__ == "__main__":
