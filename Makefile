@@ -283,8 +283,15 @@ test-rehearsal:
 # they start in the order of this table: the longest chains first. STEPS
 # names some of the steps: those run alone, each taking what the steps it
 # comes after would have made as already there.
-# ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables.
-ci_step = $(eval CI_STEPS += $1)$(eval ci_command_$1 = $2)$(eval ci-$1: $(call ci_after,$3))
+# ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables. A
+# step is a name in CI_STEPS, its command, and its rule, which comes after
+# the steps of AFTER that this run plays.
+ci_step = $(eval $(call ci_step_rules,$1,$2,$3))
+define ci_step_rules
+CI_STEPS += $1
+ci_command_$1 = $2
+ci-$1: $$(call ci_after,$3)
+endef
 ci_after = $(addprefix ci-,$(filter $(CI_SELECTED),$1))
 # The steps this run plays: those STEPS names, or all.
 CI_SELECTED = $(or $(STEPS),$(CI_STEPS))
