@@ -32,11 +32,6 @@ SCREENSHOTS = [("narrow.webp", "screenshot-narrow.webp"), ("wide.webp", "screens
 RED = "#c8102e"
 
 
-def integrity(path):
-    with open(path, "rb") as data:
-        return "sha256-" + base64.b64encode(hashlib.sha256(data.read()).digest()).decode()
-
-
 def main():
     source_dir, gjeje_js, rsvg_convert, folder = sys.argv[1:]
     shutil.rmtree(folder, ignore_errors=True)
@@ -71,15 +66,17 @@ def main():
     # Whatever makes one release differ from another names its cache: the
     # worker too, so that a release of the worker alone never opens the
     # cache of the release in use.
+    # Each file is listed with its hash, as a request's integrity takes it;
+    # the folder's address is index.html.
     digest = hashlib.sha256(b"sw.js.in\0" + worker.encode())
+    files = []
     for name in kept:
-        with open(os.path.join(folder, name), "rb") as data:
-            digest.update(b"\0" + name.encode() + b"\0" + data.read())
+        with open(os.path.join(folder, name), "rb") as file:
+            data = file.read()
+        digest.update(b"\0" + name.encode() + b"\0" + data)
+        files.append([name, "sha256-" + base64.b64encode(hashlib.sha256(data).digest()).decode()])
+    files.insert(0, ["./", dict(files)["index.html"]])
     worker = worker.replace("@RELEASE@", digest.hexdigest()[:16])
-    # Each file with its hash as a request's integrity takes it; the
-    # folder's address is index.html.
-    files = [[name, integrity(os.path.join(folder, name))] for name in kept]
-    files.insert(0, ["./", integrity(os.path.join(folder, "index.html"))])
     worker = worker.replace("@FILES@", json.dumps(files))
     with open(os.path.join(folder, "sw.js"), "w", encoding="utf-8") as out:
         out.write(worker)
