@@ -64,15 +64,12 @@ def kib(size):
 def control_with(text, fields):
     """TEXT's fields, each of FIELDS given its value (None: left out), in
     the order of dpkg-gencontrol: a new field before Section."""
-    lines, seen = [], set()
-    for line in text.splitlines():
-        name = line.split(":", 1)[0] if line[:1] not in (" ", "\t") else None
+    names = [line.split(":", 1)[0] if line[:1] not in (" ", "\t") else None for line in text.splitlines()]
+    lines = []
+    for name, line in zip(names, text.splitlines()):
         if name == "Section":
-            for new, value in fields.items():
-                if new not in seen and value is not None and new not in text:
-                    lines.append("%s: %s" % (new, value))
+            lines += ["%s: %s" % (new, value) for new, value in fields.items() if new not in names and value is not None]
         if name in fields:
-            seen.add(name)
             if fields[name] is not None:
                 lines.append("%s: %s" % (name, fields[name]))
             continue
