@@ -46,7 +46,11 @@ def faults_of(copyright_path, top):
     files = sorted(str(path.relative_to(top)) for path in Path(top).rglob("*") if path.is_file())
     # A picture holds no notice that licensecheck could read, only bytes it
     # would take for text: it needs its stanza alone.
-    binary = [name for name in files if b"\0" in (Path(top) / name).read_bytes()[:8192]]
+    binary = []
+    for name in files:
+        with open(Path(top) / name, "rb") as file:
+            if b"\0" in file.read(8192):
+                binary.append(name)
     found = subprocess.run(["licensecheck", "--check", ".", "--ignore", "^$", "--copyright",
                             "--shortname-scheme=debian", "--machine", "--lines", "0", "--",
                             *[name for name in files if name not in binary]],
