@@ -57,6 +57,12 @@ void write_line(std::FILE* out, std::string_view text) {
   std::fputc('\n', out);
 }
 
+void tell(Judged judged, int guess, Answer answer, int chances) {
+  if (judged != nullptr) {
+    judged(guess, answer, chances);
+  }
+}
+
 }  // namespace
 
 std::optional<int> read_guess(Input& in) {
@@ -102,7 +108,7 @@ int draw_secret() {
   return (std::rand() % 100) + 1;                         // NOLINT(cert-msc30-c,cert-msc50-cpp)
 }
 
-void play(Input& in, std::FILE* out, int secret) {
+void play(Input& in, std::FILE* out, int secret, Judged judged) {
   int chances = 10;
   // Judged until the first reply that holds a number: a turn with no number
   // yet counts as a guess of 0, which is always too small.
@@ -114,18 +120,20 @@ void play(Input& in, std::FILE* out, int secret) {
     if (const auto reply = read_guess(in)) {
       guess = *reply;
     }
+    --chances;
     // A right guess wins; a wrong one with the last chance loses, with no hint.
-    if (guess == secret || chances == 1) {
+    if (guess == secret || chances == 0) {
       write_line(out, guess == secret ? win_line : loss_line);
       std::fflush(out);
+      tell(judged, guess, guess == secret ? Answer::won : Answer::lost, chances);
       return;
     }
     write_line(out, guess > secret ? smaller_hint : bigger_hint);
-    --chances;
     write(out, chances_head);
     std::fprintf(out, "%d", chances);
     write_line(out, chances_tail);
     std::fputc('\n', out);
     std::fflush(out);
+    tell(judged, guess, guess > secret ? Answer::smaller : Answer::bigger, chances);
   }
 }

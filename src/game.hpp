@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 
@@ -36,6 +37,15 @@ std::optional<int> read_guess(Input& in);
 // from the calendar clock, in whole seconds, and drawn once.
 int draw_secret();
 
+// What the game answered a turn with: a hint, or one of the two endings
+// (the last chance lost gets no hint).
+enum class Answer : std::uint8_t { bigger, smaller, won, lost };
+
+// Told of each turn once its answer is written: the guess as the game took
+// it, the answer, and the chances left after the turn. The page shows what
+// they add up to beside its console; the console program tells nobody.
+using Judged = void (*)(int guess, Answer answer, int chances);
+
 // Plays one whole game against the given secret: at most ten turns, each a
 // prompt, a reply and an answer, ending with the win line or the loss line.
-void play(Input& in, std::FILE* out, int secret);
+void play(Input& in, std::FILE* out, int secret, Judged judged = nullptr);

@@ -70,23 +70,86 @@
       scrolling = true;
       requestAnimationFrame(() => {
         scrolling = false;
-        window.scrollTo(0, document.documentElement.scrollHeight);
+        // The console scrolls within itself; the page too, where the
+        // screen is too small for the field.
+        console_.scrollTop = console_.scrollHeight;
+        if (reply.isConnected) {
+          reply.scrollIntoView({ block: "nearest" });
+        }
       });
     }
   }
 
+  // The board: what the game's answers add up to, drawn from each turn as
+  // the game itself judged it (the guess it took from the reply, its answer
+  // and the chances left), never from what was typed. Answers: 0 the secret
+  // is bigger, 1 smaller, 2 won, 3 lost, which tells no hint.
+  const BIGGER = 0;
+  const SMALLER = 1;
+  const WON = 2;
+  const LOST = 3;
+  const CHANCES = 10;
+  const boardHeard = document.getElementById("board-heard");
+  const boardTold = document.getElementById("board-told");
+  const verdict = document.getElementById("verdict");
+  const bounds = document.getElementById("bounds");
+  const marks = document.getElementById("marks");
+  const left = document.getElementById("left");
+  const guesses = [...document.getElementById("guesses").children];
+  const ending = document.getElementById("ending");
+  const board = document.getElementById("board");
+  // Each answer as a mark beside its guess, and in the page's words.
+  const MARKS = ["↑", "↓", "✓", "✗"];
+  const SAID = ["më i madh", "më i vogël", "e gjetët", "pa ndihmë, e fundit"];
+  const ENDINGS = { [WON]: ["won", "Fitore ✓"], [LOST]: ["lost", "Humbje ✗"] };
+
+  function drawBoard(turns, chances) {
+    let [low, high] = [1, 100];
+    for (const { guess, answer } of turns) {
+      if (answer === BIGGER) {
+        low = Math.max(low, guess + 1);
+      } else if (answer === SMALLER) {
+        high = Math.min(high, guess - 1);
+      } else if (answer === WON) {
+        [low, high] = [guess, guess];
+      }
+    }
+    const [over, word] = ENDINGS[turns.at(-1)?.answer] ?? ["", ""];
+    board.className = `board ${over}`;
+    console_.classList.toggle("won", over === "won");
+    console_.classList.toggle("lost", over === "lost");
+    ending.textContent = word;
+    verdict.textContent = word || "Mbetet";
+    bounds.textContent = low === high ? String(low) : `${low}–${high}`;
+    marks.textContent = "●".repeat(chances) + "○".repeat(CHANCES - chances);
+    left.style.marginLeft = `${low - 1}%`;
+    left.style.width = `${high - low + 1}%`;
+    guesses.forEach((slot, at) => {
+      const turn = turns[at];
+      slot.textContent = turn ? `${turn.guess}${MARKS[turn.answer]}` : "";
+      slot.className = turn && String(turn.guess).length > 4 ? "long" : "";
+    });
+    // For the ear, in browse mode: nothing until a turn has told something.
+    boardHeard.hidden = turns.length === 0;
+    const said = [
+      word ? `${word.slice(0, -2)}.` : "",
+      low === high ? `Numri: ${low}.` : `Numri është nga ${low} deri në ${high}.`,
+      `Provat: ${turns.map(({ guess, answer }) => `${guess} ${SAID[answer]}`).join("; ")}.`,
+      `Shanse të mbetura: ${chances} nga ${CHANCES}.`,
+    ];
+    boardTold.textContent = said.filter(Boolean).join(" ");
+  }
+
   // One game: a new start of the program, with nothing kept from the last.
-  // The reply field is focused once the game's screen has been drawn, and
-  // the new-game control stays until the first reply is sent, so that the
-  // focus goes from the one to the other and a screen reader hears of it.
-  // Focused in the frame that puts it back, Chromium tells of the field's
-  // caret before its focus; with the control gone before the screen reader
-  // has heard the focus move (Chromium sends it such news in batches), the
-  // screen reader finds the field on its own. Both ways it takes the
-  // field's focus for old news and keeps the next keys for itself (1 to 6
-  // are its headings). The game's first lines are told after the field, as
-  // at every start. Focusing also lays the page out, once then. Until then
-  // the document passes every key on to the field.
+  // The new-game control goes at once, so that the new game looks new, and
+  // the reply field is focused once the game's screen has been drawn: a
+  // screen reader hears the focus come to the field from wherever the
+  // control's leaving put it. Focused in the frame that puts it back,
+  // Chromium tells of the field's caret before its focus, and the screen
+  // reader takes the focus for old news and keeps the next keys for itself
+  // (1 to 6 are its headings). The game's first lines are told after the
+  // field, as at every start. Focusing also lays the page out, once then.
+  // Until then the document passes every key on to the field.
   function start() {
     const sent = []; // bytes typed and sent, not yet read by the game
     let waiting = null; // the game's read, while it waits for a line
@@ -96,6 +159,8 @@
     let untold = null; // the wait to tell the game's first lines, until then
     const current = { over: false };
     game = current;
+    const turns = []; // each turn as the game judged it, for the board
+    drawBoard(turns, CHANCES);
 
     screen.textContent = "";
     // The game's first lines are told once, by the live region (tellFirst):
@@ -110,6 +175,7 @@
     fit();
     reply.remove(); // back once the page has been taken in (whenLoaded)
     keypad.hidden = false;
+    newGame.hidden = true;
 
     function deliver() {
       if (!waiting || sent.length === 0) {
@@ -170,7 +236,6 @@
       if (untold) {
         tellFirst();
       }
-      newGame.hidden = true;
       if (line.trim()) {
         replies.push(line.trim());
       }
@@ -198,6 +263,10 @@
           screen.append(text);
           hear(text);
           keepInView();
+        },
+        turn(guess, answer, chances) {
+          turns.push({ guess, answer });
+          drawBoard(turns, chances);
         },
         // The field keeps the focus, and takes no more keys: a focus that
         // moved, or that a browser put elsewhere once the field was gone,
@@ -330,8 +399,9 @@
   // does a tap that is not on a control. The key itself is typed there, not
   // only the focus moved: a console loses no key typed ahead.
   document.addEventListener("keydown", (event) => {
-    // The keypad's keys take their own; the new-game control, which stays
-    // until the first reply, has started the game: the field takes its keys.
+    // The keypad's keys take their own. The new-game control has started
+    // the game and gone, but WebKit leaves the focus on it until the page
+    // is laid out again: the field takes its keys.
     const control = event.target.closest("button");
     if (!game || game.over || event.target === reply || (control && control !== newGame)) {
       return;

@@ -23,6 +23,16 @@ EM_JS(void, show, (const char* text, int size),
 
 EM_JS(void, game_over, (), { Module.gjeje.end(); });
 
+// Each turn as the game judged it, for the page's board: the guess as the
+// game took it, its answer (bigger, smaller, won, lost: 0 to 3) and the
+// chances left.
+EM_JS(void, show_turn, (int guess, int answer, int chances),
+      { Module.gjeje.turn(guess, answer, chances); });
+
+void judged(int guess, Answer answer, int chances) {
+  show_turn(guess, static_cast<int>(answer), chances);
+}
+
 std::size_t read_reply(void* /*source*/, char* buffer, std::size_t size) {
   const int got = wait_for_reply(buffer, static_cast<int>(size));
   return got > 0 ? static_cast<std::size_t>(got) : 0;
@@ -43,7 +53,7 @@ int main() {
   if (out == nullptr) {
     return 1;
   }
-  play(input, out, draw_secret());
+  play(input, out, draw_secret(), judged);
   game_over();
   return 0;
 }

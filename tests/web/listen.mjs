@@ -27,6 +27,13 @@ const SAID_PROMPT = PROMPT.trim();
 const [SAID_BIGGER, SAID_SMALLER, SAID_WIN] = [BIGGER, SMALLER, WIN].map((text) => text.trim());
 const FIELD = "Numri juaj entry.";
 
+// The board's words, heard only in browse mode: its heading, and what it
+// tells after a first reply of 50 (the secret is the clock's).
+const BOARD_TITLE = "Çfarë dini";
+const BOARD = [BOARD_TITLE, "Provat:", "Shanse të mbetura"];
+const BOARD_AFTER_50 =
+  /^(Fitore\. Numri: 50|Numri është nga \d+ deri në \d+)\. Provat: 50 (më i madh|më i vogël|e gjetët)\. Shanse të mbetura: 9 nga 10\.$/;
+
 // How many of SAID's utterances hold TEXT (or are it, with EXACT).
 function heardOf(said, text, exact = false) {
   return said.filter((utterance) => (exact ? utterance === text : utterance.includes(text))).length;
@@ -322,9 +329,13 @@ async function byEar(name, way) {
           check(ending || answer.endsWith(SAID_PROMPT), `the answer to ${guess} ends before the next prompt: ${answer}`);
           // One answer an Enter, and nothing else of the game's: none twice,
           // none of an earlier reply (a late one lands in the next turn's
-          // utterances), no line of the screen read again.
-          const told = ownWords(orca.since());
+          // utterances), no line of the screen read again; and nothing of
+          // the board, which is told only when asked for.
+          const fresh = orca.since();
+          const told = ownWords(fresh);
           check(told.length === 1, `Orca told ${JSON.stringify(told)} after the reply ${guess}`);
+          const board = fresh.filter((said) => BOARD.some((words) => said.includes(words)));
+          check(board.length === 0, `Orca told the board unasked after the reply ${guess}: ${JSON.stringify(board)}`);
         }
         check(ending.endsWith(`${SAID_WIN} ${TOLD_NEW_GAME}`), `the ending was told as: ${ending}`);
 
@@ -359,6 +370,20 @@ async function byEar(name, way) {
         // offer is heard.
         const offers = orca.all().filter((said) => /translat/i.test(said));
         check(offers.length === 0, `Orca told of an offer to translate the page: ${JSON.stringify(offers)}`);
+
+        // The board, heard when asked for: in browse mode the next heading
+        // from the field is the board's, and the line after it tells what
+        // is left, the guesses so far and the chances, of this game alone.
+        keys(env, "key", "Insert+a");
+        await orca.hear("Browse mode", "Orca's browse mode");
+        await new Promise((resolve) => setTimeout(resolve, ANSWERING));
+        keys(env, "key", "h");
+        await orca.hear((said) => said.startsWith(BOARD_TITLE), "the board's heading");
+        keys(env, "key", "Down");
+        const board = await orca.hear((said) => said.startsWith("Numri") || said.startsWith("Fitore"), "the board");
+        check(BOARD_AFTER_50.test(board), `the board after the new game's 50 was heard as ${JSON.stringify(board)}`);
+        const unasked = orca.all().filter((said) => said.includes(BOARD_TITLE));
+        check(unasked.length === 1, `the board's heading was heard ${unasked.length} times`);
       } finally {
         await browser.close();
       }
@@ -384,7 +409,8 @@ await report([
       ["Firefox ESR", "firefox"],
       ["Chromium", "chromium"],
     ].map(([browser, name]) => [
-      `${browser} with Orca, opened by its ${way}: a game by ear, the ending, a new game's first reply whole`,
+      `${browser} with Orca, opened by its ${way}: a game by ear, the ending, a new game's first reply whole, ` +
+        "the board in browse mode",
       () => byEar(name, way),
     ]),
   ),
