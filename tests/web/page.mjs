@@ -407,18 +407,20 @@ async function phone() {
 }
 
 // On a 320 px screen, a prompt and a reply of four characters share a line;
-// neither there nor at 200% zoom does the page scroll sideways.
+// neither there nor at 200% and 400% zoom (320 by 256 of a 1280 by 1024
+// window) does the page scroll sideways, or the board cut a guess short.
 async function narrowScreens() {
   for (const viewport of [
     { width: 320, height: 640, isMobile: true, hasTouch: true },
     { width: 640, height: 480, deviceScaleFactor: 2 },
+    { width: 320, height: 256, deviceScaleFactor: 4 },
   ]) {
     await withPage(
       42,
       async (page) => {
         await open(page, fileUrl);
-        await typeLine(page, "1000");
-        await waitFor(async () => (await screen(page)).endsWith(PROMPT), "the second prompt");
+        await typeLine(page, "1000 -2147483648");
+        await waitFor(async () => (await screen(page)).split(PROMPT).length === 4, "the third prompt");
         await page.keyboard.type("-100");
         const layout = await page.evaluate(() => {
           const text = document.getElementById("screen").lastChild;
@@ -432,13 +434,17 @@ async function narrowScreens() {
             sameLine: Math.abs(prompt.bottom - reply.bottom) < prompt.height / 2,
             inside: reply.right <= box.right,
             sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
+            cut: [...document.querySelectorAll("#board .seen *")]
+              .filter((part) => part.scrollWidth > part.clientWidth + 1)
+              .map((part) => part.textContent),
           };
         });
-        const size = `${viewport.width} px`;
+        const size = `${viewport.width}×${viewport.height}`;
         check(!layout.sideways, `the page scrolls sideways at ${size}`);
+        check(layout.cut.length === 0, `at ${size} the board cuts short ${JSON.stringify(layout.cut)}`);
         if (viewport.width === 320) {
           check(layout.sameLine && layout.inside, `at ${size} the reply does not stay on the prompt's line`);
-          await page.screenshot({ path: join(shots, "phone-320.png") });
+          await page.screenshot({ path: join(shots, viewport.height === 256 ? "zoom-400.png" : "phone-320.png") });
         }
       },
       viewport,
@@ -535,6 +541,6 @@ await report([
   ["keys typed at once after the first prompt and after a new game", keysTypedAtOnce],
   ["with scripts off, no WebAssembly, or no gjeje.js: a word on why", cannotStart],
   ["a phone: a tap, the page's keys, Enter; letters from the system's keyboard", phone],
-  ["320 px and 200% zoom", narrowScreens],
+  ["320 px, and 200% and 400% zoom", narrowScreens],
   ["from http://127.0.0.1 under a sub-path: installable, kept, then offline", servedThenOffline],
 ]);
