@@ -98,10 +98,15 @@
   const guesses = [...document.getElementById("guesses").children];
   const ending = document.getElementById("ending");
   const board = document.getElementById("board");
-  // Each answer as a mark beside its guess, and in the page's words.
+  // The page's words (index.html), each with the numbers put in its %1
+  // and %2; each answer as a mark beside its guess, and in those words.
+  const WORDS = Object.fromEntries(
+    [...document.querySelectorAll("#board-words [data-word]")].map((word) => [word.dataset.word, word.textContent]),
+  );
+  const words = (name, ...numbers) => numbers.reduce((text, number, at) => text.replace(`%${at + 1}`, number), WORDS[name]);
   const MARKS = ["↑", "↓", "✓", "✗"];
-  const SAID = ["më i madh", "më i vogël", "e gjetët", "pa ndihmë, e fundit"];
-  const ENDINGS = { [WON]: ["won", "Fitore ✓"], [LOST]: ["lost", "Humbje ✗"] };
+  const SAID = [WORDS.bigger, WORDS.smaller, WORDS.found, WORDS.last];
+  const ENDINGS = { [WON]: ["won", WORDS.won, "✓"], [LOST]: ["lost", WORDS.lost, "✗"] };
 
   function drawBoard(turns, chances) {
     let [low, high] = [1, 100];
@@ -114,12 +119,12 @@
         [low, high] = [guess, guess];
       }
     }
-    const [over, word] = ENDINGS[turns.at(-1)?.answer] ?? ["", ""];
+    const [over, word, mark] = ENDINGS[turns.at(-1)?.answer] ?? ["", "", ""];
     board.className = `board ${over}`;
     console_.classList.toggle("won", over === "won");
     console_.classList.toggle("lost", over === "lost");
-    ending.textContent = word;
-    verdict.textContent = word || "Mbetet";
+    ending.textContent = word && `${word} ${mark}`;
+    verdict.textContent = word ? `${word} ${mark}` : WORDS.left;
     bounds.textContent = low === high ? String(low) : `${low}–${high}`;
     marks.textContent = "●".repeat(chances) + "○".repeat(CHANCES - chances);
     left.style.marginLeft = `${low - 1}%`;
@@ -132,10 +137,10 @@
     // For the ear, in browse mode: nothing until a turn has told something.
     boardHeard.hidden = turns.length === 0;
     const said = [
-      word ? `${word.slice(0, -2)}.` : "",
-      low === high ? `Numri: ${low}.` : `Numri është nga ${low} deri në ${high}.`,
-      `Provat: ${turns.map(({ guess, answer }) => `${guess} ${SAID[answer]}`).join("; ")}.`,
-      `Shanse të mbetura: ${chances} nga ${CHANCES}.`,
+      word ? `${word}.` : "",
+      low === high ? words("one", low) : words("range", low, high),
+      words("guesses", turns.map(({ guess, answer }) => `${guess} ${SAID[answer]}`).join("; ")),
+      words("chances", chances, CHANCES),
     ];
     boardTold.textContent = said.filter(Boolean).join(" ");
   }

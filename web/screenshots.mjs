@@ -56,7 +56,7 @@ async function make(site) {
         { timeout: 20000 },
         REPLIES.length,
       );
-      await page.screenshot({ path: join(folder, `${shot.name}.webp`), type: "webp", quality: 30 });
+      await page.screenshot({ path: join(folder, `${shot.name}.webp`), type: "webp", quality: 25 });
       await page.close();
     }
   } finally {
