@@ -311,96 +311,107 @@ class Runner:
                 return 124
 
     def use(self, step):
+        """Plays an action by its stand-in (STAND_INS), with its inputs'
+        expressions filled in."""
         action = step["uses"].split("@")[0]
         given = {name: self.args.context.fill(value) for name, value in (step.get("with") or {}).items()}
-        artifacts = os.path.join(self.state, "artifacts")
-        if action == "actions/checkout":
-            target = self.in_root(self.args.workspace)
-            words = ["git", "clone", "-q", "--no-local"]
-            if str(given.get("fetch-depth", "1")) != "0":
-                words += ["--depth", "1"]
-            if self.args.ref != "HEAD":
-                words += ["--branch", self.args.ref]
-            subprocess.run(words + ["file://" + TOP, target], check=True)
-            # As the runner leaves it: the workspace its user's, the files root's.
-            os.chown(target, RUNNER_UID, RUNNER_UID)
-            return 0
+        stand_in = STAND_INS.get(action) or fail("no stand-in for the action %s" % action)
         # Planted: the action fails, as the forge's own service may.
-        if dict(self.args.env).get("REHEARSE_FAIL") == action:
+        if action != "actions/checkout" and dict(self.args.env).get("REHEARSE_FAIL") == action:
             print("%s: the planted failure (REHEARSE_FAIL)" % action)
             return 1
-        if action in ("actions/upload-artifact", "actions/upload-pages-artifact"):
-            pages = action.endswith("pages-artifact")
-            name = given.get("name", "github-pages" if pages else "artifact")
-            source = os.path.join(self.in_root(self.args.workspace), given["path"])
-            # Hidden files stay out unless asked for, as upload-artifact v4.4
-            # and later leave them, and the page's tar leaves .git and
-            # .github out in any case.
-            hidden = given.get("include-hidden-files") == "true"
+        return stand_in(self, action, given)
 
-            def left_out(_, entries):
-                return [entry for entry in entries
-                        if (entry.startswith(".") and not hidden) or (pages and entry in (".git", ".github"))]
-            # Each attempt's artifacts stay in the run, as the forge keeps them;
-            # one attempt cannot upload two of one name.
-            target = os.path.join(artifacts, str(self.args.attempt), name)
-            if os.path.isdir(target):
-                print("%s: an artifact named %s is in this attempt already" % (action, name))
-                return 1
-            if os.path.isdir(source):
-                shutil.copytree(source, target, ignore=left_out)
-            files = sum(len(entries) for _, _, entries in os.walk(target))
-            if not files:
-                shutil.rmtree(target, ignore_errors=True)
-                print("%s: no files at %s" % (action, given["path"]))
-                return 1 if given.get("if-no-files-found", "warn") == "error" or pages else 0
-            print("%s: %d files as %s, in attempt %d" % (action, files, name, self.args.attempt))
-            return 0
-        if action == "actions/download-artifact":
-            held = self.artifacts_named(given["name"])
-            if not held:
-                print("%s: no artifact %s" % (action, given["name"]))
-                return 1
-            # The newest attempt's, of those of this name.
-            shutil.copytree(held[-1], os.path.join(self.in_root(self.args.workspace), given.get("path", ".")),
-                            dirs_exist_ok=True)
-            return 0
-        if action == "actions/deploy-pages":
-            name = given.get("artifact_name", "github-pages")
-            held = self.artifacts_named(name)
-            if len(held) != 1:
-                # deploy-pages's own words for a name that a run holds twice.
-                print("%s: %s" % (action, 'Multiple artifacts named "%s" were unexpectedly found' % name if held
-                                  else "no artifact named %s" % name))
-                return 1
-            target = os.path.join(self.state, "pages")
+    def checkout(self, _, given):
+        """A clone of REF in the workspace, as deep as fetch-depth asks."""
+        target = self.in_root(self.args.workspace)
+        words = ["git", "clone", "-q", "--no-local"]
+        if str(given.get("fetch-depth", "1")) != "0":
+            words += ["--depth", "1"]
+        if self.args.ref != "HEAD":
+            words += ["--branch", self.args.ref]
+        subprocess.run(words + ["file://" + TOP, target], check=True)
+        # As the runner leaves it: the workspace its user's, the files root's.
+        os.chown(target, RUNNER_UID, RUNNER_UID)
+        return 0
+
+    def upload(self, action, given):
+        """An artifact, or the page's, kept with this attempt's."""
+        pages = action.endswith("pages-artifact")
+        name = given.get("name", "github-pages" if pages else "artifact")
+        source = os.path.join(self.in_root(self.args.workspace), given["path"])
+        # Hidden files stay out unless asked for, as upload-artifact v4.4
+        # and later leave them, and the page's tar leaves .git and
+        # .github out in any case.
+        hidden = given.get("include-hidden-files") == "true"
+
+        def left_out(_, entries):
+            return [entry for entry in entries
+                    if (entry.startswith(".") and not hidden) or (pages and entry in (".git", ".github"))]
+        # Each attempt's artifacts stay in the run, as the forge keeps them;
+        # one attempt cannot upload two of one name.
+        target = os.path.join(self.state, "artifacts", str(self.args.attempt), name)
+        if os.path.isdir(target):
+            print("%s: an artifact named %s is in this attempt already" % (action, name))
+            return 1
+        if os.path.isdir(source):
+            shutil.copytree(source, target, ignore=left_out)
+        files = sum(len(entries) for _, _, entries in os.walk(target))
+        if not files:
             shutil.rmtree(target, ignore_errors=True)
-            shutil.copytree(held[0], target)
-            print("%s: the page deployed from %s, %d files" % (action, name,
-                                                                sum(len(n) for _, _, n in os.walk(target))))
-            return 0
-        if action == "actions/attest":
-            if "predicate" in given or "predicate-path" in given:
-                fail("no rehearsal of %s with a predicate of its own" % action)
-            # Its subjects as its glob finds them: a list of patterns, by
-            # line or comma, ** reaching into folders, files alone.
-            workspace = self.in_root(self.args.workspace)
-            found = []
-            for pattern in re.split(r"[\n,]", given["subject-path"]):
-                if pattern.strip():
-                    found += sorted(glob.glob(os.path.join(workspace, pattern.strip()), recursive=True))
-            files = [path for path in dict.fromkeys(found) if os.path.isfile(path)]
-            if not files:
-                print("%s: no subject at %s" % (action, given["subject-path"]))
-                return 1
-            with open(os.path.join(self.state, "attestations"), "a", encoding="utf-8") as out:
-                for path in files:
-                    with open(path, "rb") as subject:
-                        out.write("%s  %s\n" % (hashlib.sha256(subject.read()).hexdigest(),
-                                                 os.path.relpath(path, workspace)))
-            print("%s: build provenance of %d subjects" % (action, len(files)))
-            return 0
-        fail("no stand-in for the action %s" % action)
+            print("%s: no files at %s" % (action, given["path"]))
+            return 1 if given.get("if-no-files-found", "warn") == "error" or pages else 0
+        print("%s: %d files as %s, in attempt %d" % (action, files, name, self.args.attempt))
+        return 0
+
+    def download(self, action, given):
+        """The newest attempt's artifact of the name, in the workspace."""
+        held = self.artifacts_named(given["name"])
+        if not held:
+            print("%s: no artifact %s" % (action, given["name"]))
+            return 1
+        shutil.copytree(held[-1], os.path.join(self.in_root(self.args.workspace), given.get("path", ".")),
+                        dirs_exist_ok=True)
+        return 0
+
+    def deploy_pages(self, action, given):
+        """The page's artifact, deployed under STATE/pages."""
+        name = given.get("artifact_name", "github-pages")
+        held = self.artifacts_named(name)
+        if len(held) != 1:
+            # deploy-pages's own words for a name that a run holds twice.
+            print("%s: %s" % (action, 'Multiple artifacts named "%s" were unexpectedly found' % name if held
+                              else "no artifact named %s" % name))
+            return 1
+        target = os.path.join(self.state, "pages")
+        shutil.rmtree(target, ignore_errors=True)
+        shutil.copytree(held[0], target)
+        print("%s: the page deployed from %s, %d files" % (action, name,
+                                                            sum(len(n) for _, _, n in os.walk(target))))
+        return 0
+
+    def attest(self, action, given):
+        """Build provenance: each subject's SHA-256, under STATE."""
+        if "predicate" in given or "predicate-path" in given:
+            fail("no rehearsal of %s with a predicate of its own" % action)
+        # Its subjects as its glob finds them: a list of patterns, by
+        # line or comma, ** reaching into folders, files alone.
+        workspace = self.in_root(self.args.workspace)
+        found = []
+        for pattern in re.split(r"[\n,]", given["subject-path"]):
+            if pattern.strip():
+                found += sorted(glob.glob(os.path.join(workspace, pattern.strip()), recursive=True))
+        files = [path for path in dict.fromkeys(found) if os.path.isfile(path)]
+        if not files:
+            print("%s: no subject at %s" % (action, given["subject-path"]))
+            return 1
+        with open(os.path.join(self.state, "attestations"), "a", encoding="utf-8") as out:
+            for path in files:
+                with open(path, "rb") as subject:
+                    out.write("%s  %s\n" % (hashlib.sha256(subject.read()).hexdigest(),
+                                             os.path.relpath(path, workspace)))
+        print("%s: build provenance of %d subjects" % (action, len(files)))
+        return 0
 
     @staticmethod
     def shell_of(workflow, job, step):
@@ -463,6 +474,17 @@ class Runner:
             except OSError as error:
                 print("rehearse: the cgroup %s stays: %s" % (self.cgroup, error), file=sys.stderr)
 
+
+
+# Each action that the workflows use, by its stand-in; any other is refused.
+STAND_INS = {
+    "actions/checkout": Runner.checkout,
+    "actions/upload-artifact": Runner.upload,
+    "actions/upload-pages-artifact": Runner.upload,
+    "actions/download-artifact": Runner.download,
+    "actions/deploy-pages": Runner.deploy_pages,
+    "actions/attest": Runner.attest,
+}
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
