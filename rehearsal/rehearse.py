@@ -354,7 +354,14 @@ class Runner:
         if os.path.isdir(target):
             print("%s: an artifact named %s is in this attempt already" % (action, name))
             return 1
-        if os.path.isdir(source):
+        if glob.has_magic(source):
+            # A wildcard's files: those of one folder, as the workflows
+            # name them, side by side in the artifact.
+            for path in sorted(glob.glob(source)):
+                if os.path.isfile(path):
+                    os.makedirs(target, exist_ok=True)
+                    shutil.copy2(path, target)
+        elif os.path.isdir(source):
             shutil.copytree(source, target, ignore=left_out)
         files = sum(len(entries) for _, _, entries in os.walk(target))
         if not files:

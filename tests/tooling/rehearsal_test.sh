@@ -4,7 +4,7 @@
 # fails CI: the first job's step is given each level's env:, the ref's
 # name, the matrix entry's word and the secret, runs as root in the
 # container's root with the workspace the runner's user's, on a checkout
-# of the tree, and its artifact is kept; the second job downloads it and
+# of the tree, and its artifact is kept, and again by a wildcard; the second job downloads it and
 # deploys it as the pages. A re-run with the artifact's upload planted to
 # fail fails, and the step kept for a failure attests the step's file.
 # Needs root, as the rehearsal does.
@@ -39,7 +39,9 @@ a throwaway secret
 1001
 the tree" ] || fail "the job make's step was given:
 $said"
-echo "the job make: each level's env:, the expressions, root in its root, the runner's workspace, its artifact"
+cmp -s "$state/artifacts/1/by-wildcard/said" "$state/artifacts/1/said/said" ||
+  fail "the job make's upload by a wildcard kept $(ls "$state/artifacts/1/by-wildcard" 2>/dev/null)"
+echo "the job make: each level's env:, the expressions, root in its root, the runner's workspace, its artifacts"
 
 rehearse use
 [ "$status" = 0 ] && cmp -s "$state/pages/said" "$state/artifacts/1/said/said" ||
