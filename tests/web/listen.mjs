@@ -31,6 +31,7 @@ const FIELD = "Numri juaj entry.";
 // tells after a first reply of 50 (the secret is the clock's).
 const BOARD_TITLE = "Çfarë dini";
 const BOARD = [BOARD_TITLE, "Provat:", "Shanse të mbetura"];
+const isBoard = (said) => said.startsWith("Numri") || said.startsWith("Fitore");
 const BOARD_AFTER_50 =
   /^(Fitore\. Numri: 50|Numri është nga \d+ deri në \d+)\. Provat: 50 (më i madh|më i vogël|e gjetët)\. Shanse të mbetura: 9 nga 10\.$/;
 
@@ -371,19 +372,31 @@ async function byEar(name, way) {
         const offers = orca.all().filter((said) => /translat/i.test(said));
         check(offers.length === 0, `Orca told of an offer to translate the page: ${JSON.stringify(offers)}`);
 
-        // The board, heard when asked for: in browse mode the next heading
-        // from the field is the board's, and the line after it tells what
-        // is left, the guesses so far and the chances, of this game alone.
+        // The board, heard when asked for, and never before: in browse mode
+        // the next heading from the field is the board's, and the line
+        // after it tells what is left, the guesses so far and the chances,
+        // of this game alone.
+        const unasked = orca.all().filter((said) => BOARD.some((words) => said.includes(words)));
+        check(unasked.length === 0, `Orca told the board unasked: ${JSON.stringify(unasked)}`);
         keys(env, "key", "Insert+a");
         await orca.hear("Browse mode", "Orca's browse mode");
         await new Promise((resolve) => setTimeout(resolve, ANSWERING));
         keys(env, "key", "h");
         await orca.hear((said) => said.startsWith(BOARD_TITLE), "the board's heading");
-        keys(env, "key", "Down");
-        const board = await orca.hear((said) => said.startsWith("Numri") || said.startsWith("Fitore"), "the board");
+        // Down, once Orca has said the heading, as a player answers it; and
+        // again, as a player would, where Orca said the heading anew
+        // instead (Orca 48 in Firefox, when the window's focus comes back
+        // meanwhile, tells of the window and of the heading again).
+        let board = null;
+        for (let tries = 1; !board; tries += 1) {
+          await new Promise((resolve) => setTimeout(resolve, ANSWERING));
+          keys(env, "key", "Down");
+          board = await orca.hear(isBoard, "the board", 10000).catch(() => null);
+          const last = orca.all().at(-1) ?? "";
+          check(board || (tries < 3 && last.startsWith(BOARD_TITLE)),
+            `after Down Orca said ${JSON.stringify(orca.since())}, not the board`);
+        }
         check(BOARD_AFTER_50.test(board), `the board after the new game's 50 was heard as ${JSON.stringify(board)}`);
-        const unasked = orca.all().filter((said) => said.includes(BOARD_TITLE));
-        check(unasked.length === 1, `the board's heading was heard ${unasked.length} times`);
       } finally {
         await browser.close();
       }
