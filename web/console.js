@@ -11,10 +11,12 @@
   const keypad = document.getElementById("keypad");
   const newGame = document.getElementById("new-game");
   const console_ = document.getElementById("console");
-  // The page's words for a screen reader: before the reply that an answer
-  // is for, and after the ending.
-  const toldReply = document.getElementById("told-reply").textContent;
-  const toldNewGame = document.getElementById("told-new-game").textContent;
+  // The page's own words (index.html), by name; words() puts the numbers
+  // in a text's %1 and %2.
+  const WORDS = Object.fromEntries(
+    [...document.querySelectorAll("#words [data-word]")].map((word) => [word.dataset.word, word.textContent]),
+  );
+  const words = (name, ...numbers) => numbers.reduce((text, number, at) => text.replace(`%${at + 1}`, number), WORDS[name]);
   const encoder = new TextEncoder();
   const decoder = new TextDecoder();
   // The game's WebAssembly, compiled once for every game of the page: from
@@ -98,15 +100,11 @@
   const guesses = [...document.getElementById("guesses").children];
   const ending = document.getElementById("ending");
   const board = document.getElementById("board");
-  // The page's words (index.html), each with the numbers put in its %1
-  // and %2; each answer as a mark beside its guess, and in those words.
-  const WORDS = Object.fromEntries(
-    [...document.querySelectorAll("#board-words [data-word]")].map((word) => [word.dataset.word, word.textContent]),
-  );
-  const words = (name, ...numbers) => numbers.reduce((text, number, at) => text.replace(`%${at + 1}`, number), WORDS[name]);
+  // Each answer as a mark beside its guess, and in the page's words.
   const MARKS = ["↑", "↓", "✓", "✗"];
   const SAID = [WORDS.bigger, WORDS.smaller, WORDS.found, WORDS.last];
-  const ENDINGS = { [WON]: ["won", WORDS.won, "✓"], [LOST]: ["lost", WORDS.lost, "✗"] };
+  // Each ending: its class, its word, and the word with its mark, as seen.
+  const ENDINGS = { [WON]: ["won", WORDS.won, `${WORDS.won} ✓`], [LOST]: ["lost", WORDS.lost, `${WORDS.lost} ✗`] };
 
   function drawBoard(turns, chances) {
     let [low, high] = [1, 100];
@@ -119,12 +117,12 @@
         [low, high] = [guess, guess];
       }
     }
-    const [over, word, mark] = ENDINGS[turns.at(-1)?.answer] ?? ["", "", ""];
+    const [over, word, shown] = ENDINGS[turns.at(-1)?.answer] ?? ["", "", ""];
     board.className = `board ${over}`;
     console_.classList.toggle("won", over === "won");
     console_.classList.toggle("lost", over === "lost");
-    ending.textContent = word && `${word} ${mark}`;
-    verdict.textContent = word ? `${word} ${mark}` : WORDS.left;
+    ending.textContent = shown;
+    verdict.textContent = shown || WORDS.left;
     bounds.textContent = low === high ? String(low) : `${low}–${high}`;
     marks.textContent = "●".repeat(chances) + "○".repeat(CHANCES - chances);
     left.style.marginLeft = `${low - 1}%`;
@@ -214,7 +212,7 @@
       heard = "";
       if (told) {
         const line = document.createElement("p");
-        line.textContent = replies.length > 0 ? `${toldReply} ${replies.join(" ")}: ${told}` : told;
+        line.textContent = replies.length > 0 ? `${WORDS.reply} ${replies.join(" ")}: ${told}` : told;
         news.replaceChildren(line);
       }
       replies = [];
@@ -284,7 +282,7 @@
           keypad.hidden = true;
           newGame.hidden = false;
           // The ending line, then how to reach the new game.
-          hear(`\n${toldNewGame}`);
+          hear(`\n${WORDS["new-game"]}`);
           keepInView();
         },
       },
