@@ -116,7 +116,7 @@ const LOOK = `
     inView: shown($("board")) && reply !== null && shown(reply) && shown($("console")),
     scrolled: $("console").scrollTop + $("console").clientHeight >= $("console").scrollHeight - 1,
     turnFits: consoleBox.height >= 5 * lines,
-    place: [boardBox.top, boardBox.height, consoleBox.top, consoleBox.height].map(Math.round),
+    place: [boardBox.top, boardBox.height].map(Math.round),
     sideways: document.documentElement.scrollWidth > document.documentElement.clientWidth,
   };`;
 
@@ -166,7 +166,7 @@ function wrongLayout(look, first) {
   if (!look.scrolled) faults.push("the console is not scrolled to its newest line");
   if (!look.turnFits) faults.push("the console has no room for a whole turn");
   if (look.sideways) faults.push("the page scrolls sideways");
-  if (JSON.stringify(look.place.slice(0, 2)) !== JSON.stringify(first.place.slice(0, 2))) {
+  if (JSON.stringify(look.place) !== JSON.stringify(first.place)) {
     faults.push(`the board moved: ${first.place} to ${look.place}`);
   }
   return faults.join("; ");
