@@ -11,15 +11,22 @@ CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
 WEB_SOURCES := $(wildcard web/*.cpp tests/web/*.cpp)
 CXX_HEADERS := $(wildcard src/*.hpp fixtures/*.hpp)
 
+# Every other Linux processor of the release, one row each of
+# tools/platforms: Debian's architecture names its goals, presets and CI's
+# step.
+PLATFORMS := $(shell sh tools/platforms.sh --cross | cut -d' ' -f1)
+$(if $(PLATFORMS),,$(error make: tools/platforms gives no processor to cross-build for))
+
 .DEFAULT_GOAL := help
-.PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows arm64 test-arm64 armhf test-armhf \
-	web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
+.PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows \
+	platforms $(PLATFORMS) $(addprefix test-,$(PLATFORMS)) test-platforms web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
 	test-rehearsal screenshots \
 	piuparts fuzz bench bench-suite format format-check tidy clean
 
 ## help: lists the goals, one line each
 help:
 	@sed -n 's/^## \([^:]*\): \(.*\)/\1\t\2/p' Makefile | awk -F '\t' '{ printf "  make %-16s %s\n", $$1, $$2 }'
+	@echo "  ARCH: $(PLATFORMS) (tools/platforms)"
 
 ## setup: installs every tool of every goal (as root); GOALS="A B": only those goals' tools
 GOALS ?=
@@ -90,15 +97,13 @@ test-windows:
 	$(call need)
 	$(call suite,windows,test-windows)
 
-# The cross-built ARM Linux programs, as the players' packages hold them,
-# each with its whole suite under qemu-user: arm64 (64-bit); armhf, the
-# static ARMv6 program built on armel that every 32-bit Raspberry Pi runs,
-# as the first Pi's ARM1176, its games as a Pi 2's Cortex-A7 too. The
-# armhf suite builds GoogleTest from its source with the armel compiler.
-## arm64: the game and its tests for 64-bit ARM Linux, cross-built (build-arm64/)
-## test-arm64: the same, with the whole suite under qemu-user; TESTS, LIST
-## armhf: the game and its tests for every 32-bit ARM Linux: static ARMv6, built on armel (build-armhf/)
-## test-armhf: the same, with the whole suite as an ARM1176, and its games as a Cortex-A7 too; TESTS, LIST
+# The cross-built Linux programs of tools/platforms, as the players'
+# packages hold them, each with its whole suite under qemu-user, as the
+# processors its row names.
+## ARCH: the game and its tests for another Linux processor, cross-built (build-ARCH/)
+## test-ARCH: the same, with the whole suite under qemu-user; TESTS, LIST
+## test-platforms: test-ARCH for every ARCH, side by side; TESTS, LIST
+## platforms: the presets of tools/platforms' rows, written anew (cmake/PlatformPresets.json)
 define cross_suite
 $1:
 	$$(call need)
@@ -108,8 +113,16 @@ test-$1:
 	$$(call need)
 	$$(call suite,$1,test-$1)
 endef
-$(eval $(call cross_suite,arm64))
-$(eval $(call cross_suite,armhf))
+$(foreach platform,$(PLATFORMS),$(eval $(call cross_suite,$(platform))))
+
+# Each its own make, its output kept together.
+test-platforms:
+	$(call need)
+	@$(MAKE) --no-print-directory -O -j$(words $(PLATFORMS)) $(addprefix test-,$(PLATFORMS))
+
+platforms:
+	$(call need)
+	python3 tools/presets.py
 
 ## web: the page (build-web/site/), whose index.html plays the game
 web:
@@ -138,19 +151,18 @@ screenshots: web
 	$(NEED_NPM_TOOLS)
 	node web/screenshots.mjs build-web/site
 
-## portable: the static programs of the portable Linux tarballs: x86_64, aarch64, armv6l
+## portable: the static programs of the portable Linux tarballs, one for each row of tools/platforms
 portable:
 	$(call need)
-	for preset in portable portable-arm64 portable-armel; do cmake --workflow --preset $$preset || exit 1; done
+	for preset in portable $(addprefix portable-,$(PLATFORMS)); do cmake --workflow --preset $$preset || exit 1; done
 
 # The whole release in dist/: the source tarball, the Debian source package
-# and .debs for amd64, arm64 and armhf, the portable Linux tarballs, the
+# and a .deb for each row of tools/platforms, the portable Linux tarballs, the
 # Windows .zip and installer, the web page's .zip and SHA256SUMS; given
 # FORGE, the forge's address of the project (https://HOST/OWNER/REPO),
 # winget's manifests for the installer and the .zip that its release
 # vVERSION holds. The amd64 .deb's build runs the unit tests, with
-# GoogleTest; the armhf .deb's is armel's program, packed with armhf's
-# binary tools.
+# GoogleTest.
 ## packages: the whole release in dist/; FORGE=https://HOST/OWNER/REPO: winget's manifests for its release
 FORGE ?=
 packages:
@@ -323,8 +335,7 @@ $(call ci_step,asan,asan,setup)
 $(call ci_step,tidy,tidy,setup)
 $(call ci_step,newcomer,newcomer LAST_STEP=3,setup)
 $(call ci_step,newcomer-13,newcomer LAST_STEP=3 DEBIAN=13,setup)
-$(call ci_step,arm64,test-arm64,setup)
-$(call ci_step,armhf,test-armhf,setup)
+$(call ci_step,platforms,test-platforms,setup)
 $(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
 $(call ci_step,format,format-check,setup)
 $(call ci_step,rehearsal,test-rehearsal,setup)

@@ -36,8 +36,11 @@ def timed(words, cpus):
 
 
 def jobs_of(preset):
-    with open(os.path.join(TOP, "CMakePresets.json"), encoding="utf-8") as presets:
-        tests = {entry["name"]: entry for entry in json.load(presets)["testPresets"]}
+    # The base presets, that of the tests among them, are in a file of their own.
+    tests = {}
+    for name in ("CMakePresets.json", os.path.join("cmake", "BasePresets.json")):
+        with open(os.path.join(TOP, name), encoding="utf-8") as presets:
+            tests.update({entry["name"]: entry for entry in json.load(presets)["testPresets"]})
     while preset in tests:
         jobs = tests[preset].get("execution", {}).get("jobs")
         if jobs:

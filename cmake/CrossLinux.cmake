@@ -1,25 +1,42 @@
-# What every cross build for Linux shares; its toolchain file sets first
-#   CMAKE_SYSTEM_PROCESSOR  the processor, as `uname -m` names it there;
-#   cross_triplet           the GNU triplet of Debian's cross compiler;
-#   cross_qemu              the qemu-user program, and its options, that
-#                           runs the programs and the tests here;
-#   cross_qemu_also         (optional) another processor of the same
-#                           programs, which their games are played on too.
+# The toolchain of every cross build for Linux, for one row of
+# tools/platforms, whose columns its preset (cmake/PlatformPresets.json)
+# gives as
+#   GJEJE_CROSS_MACHINE   the processor, as `uname -m` names it there;
+#   GJEJE_CROSS_TRIPLET   the GNU triplet of Debian's cross compiler;
+#   GJEJE_CROSS_EMULATOR  the qemu-user program that runs the programs and
+#                         the tests here;
+#   GJEJE_CROSS_CPUS      the processors it plays them as (-cpu), the
+#                         suite's first and the games' on the others too;
+#                         empty: qemu's own.
+# CMake reads this file again for each check it compiles, where only the
+# variables named here are set.
+set(CMAKE_TRY_COMPILE_PLATFORM_VARIABLES GJEJE_CROSS_MACHINE GJEJE_CROSS_TRIPLET GJEJE_CROSS_EMULATOR
+                                         GJEJE_CROSS_CPUS)
+foreach(column MACHINE TRIPLET EMULATOR)
+  if(NOT GJEJE_CROSS_${column})
+    message(FATAL_ERROR "cmake/CrossLinux.cmake: no GJEJE_CROSS_${column}: "
+                        "a cross build takes its row of tools/platforms from its preset")
+  endif()
+endforeach()
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_LIBRARY_ARCHITECTURE ${cross_triplet})
-set(CMAKE_CXX_COMPILER ${cross_triplet}-g++)
-# GoogleTest, built from its source for the 32-bit ARM suite, asks for C.
-set(CMAKE_C_COMPILER ${cross_triplet}-gcc)
+set(CMAKE_SYSTEM_PROCESSOR ${GJEJE_CROSS_MACHINE})
+set(CMAKE_LIBRARY_ARCHITECTURE ${GJEJE_CROSS_TRIPLET})
+set(CMAKE_CXX_COMPILER ${GJEJE_CROSS_TRIPLET}-g++)
+# GoogleTest, built from its source for a static suite, asks for C.
+set(CMAKE_C_COMPILER ${GJEJE_CROSS_TRIPLET}-gcc)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 # The programs find their C and C++ runtimes where the cross compiler has
 # them.
-list(POP_FRONT cross_qemu qemu_program)
-find_program(CROSS_QEMU ${qemu_program})
+find_program(CROSS_QEMU ${GJEJE_CROSS_EMULATOR})
 if(CROSS_QEMU)
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CROSS_QEMU}" ${cross_qemu} -L /usr/${cross_triplet})
-  if(cross_qemu_also)
-    list(POP_FRONT cross_qemu_also qemu_program)
-    set(GJEJE_EMULATOR_ALSO "${CROSS_QEMU}" ${cross_qemu_also} -L /usr/${cross_triplet})
+  set(cpus ${GJEJE_CROSS_CPUS})
+  set(cpu_option)
+  if(cpus)
+    list(POP_FRONT cpus cpu)
+    set(cpu_option -cpu ${cpu})
   endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR "${CROSS_QEMU}" ${cpu_option} -L /usr/${GJEJE_CROSS_TRIPLET})
+  # The other processors its games are played on.
+  set(GJEJE_ALSO_CPUS ${cpus})
 endif()

@@ -8,16 +8,15 @@ portable trees first):
                                  of debian/changelog's top entry: the
                                  source tarball, byte for byte, and the
                                  packaging
-  gjeje_V-R~gjeje1_amd64.deb, _arm64.deb, _armhf.deb
-                                 the project's own .debs, below the
-                                 archive's revision R: amd64's and arm64's
-                                 built from that source package, as
-                                 Debian's builders do (arm64's
-                                 cross-built); armhf's, every 32-bit Pi's,
-                                 amd64's with the ARMv6 program
-  gjeje-V-linux-x86_64.tar.gz, gjeje-V-linux-aarch64.tar.gz,
-  gjeje-V-linux-armv6l.tar.gz    static programs, for any Linux; armv6l
-                                 (built on armel) for every 32-bit ARM
+  gjeje_V-R~gjeje1_ARCH.deb      the project's own .debs, below the
+                                 archive's revision R, one for each row
+                                 of tools/platforms: built from that
+                                 source package, as Debian's builders do
+                                 (cross-built for another processor), or
+                                 amd64's with the row's static program
+                                 (static_deb.py)
+  gjeje-V-linux-MACHINE.tar.gz   static programs, for any Linux, one for
+                                 each row of tools/platforms
   gjeje-V-windows-x86_64.zip     for Windows players
   gjeje-V-windows-x86_64.msi     the Windows installer, of the .zip's files
   gjeje-V-web.zip                the page that plays it in a browser
@@ -51,7 +50,7 @@ release is; then `--sign DIST`, given the settings, signs what it built
 and lays the release out in DIST.
 
 The release's other scripts of this folder are its modules: archive, msi,
-sign and winget. It runs on Debian's own Python, which has winget's yaml
+sign, static_deb and winget. It runs on Debian's own Python, which has winget's yaml
 and jsonschema.
 """
 import contextlib
@@ -70,6 +69,7 @@ sys.path.insert(0, HERE)
 import archive  # noqa: E402
 import msi  # noqa: E402
 import sign  # noqa: E402
+import static_deb  # noqa: E402
 import winget  # noqa: E402
 
 MODES = {"--check": "check", "--source": "source", "--source-package": "source-package", "--sign": "sign"}
@@ -77,14 +77,28 @@ SIGNATURES = ("authenticode", "openpgp")
 # What a release's folder may hold, and nothing else.
 RELEASE_NAMES = re.compile(r"gjeje-.*|gjeje_.*|SHA256SUMS|SHA256SUMS\.asc|winget")
 FORGE_PATTERN = re.compile(r"https://[^/]+/[^/]+/[^/]+")
-# The release's files from the build trees, by their names' ends.
-PORTABLE = [("build-portable", "linux-x86_64"), ("build-portable-arm64", "linux-aarch64"),
-            ("build-portable-armel", "linux-armv6l")]
-PRESETS = ["portable", "portable-arm64", "portable-armel", "windows", "web"]
 
 
 def fail(message):
     sys.exit("FAIL: " + message)
+
+
+def platforms():
+    """The rows of tools/platforms, the machine's own first: each a dict of
+    its columns, and the preset whose tree makes its portable tarball."""
+    done = subprocess.run(["sh", os.path.join(ROOT, "tools", "platforms.sh")], capture_output=True, text=True,
+                          check=False)
+    if done.returncode != 0:
+        fail(done.stderr.strip())
+    rows = [dict(zip(("arch", "machine", "compiler", "emulator", "cpus", "deb"), line.split()))
+            for line in done.stdout.splitlines()]
+    for row in rows:
+        row["preset"] = "portable" if row["compiler"] == "-" else "portable-" + row["arch"]
+    return rows
+
+
+PLATFORMS = platforms()
+PRESETS = [row["preset"] for row in PLATFORMS] + ["windows", "web"]
 
 
 def run(*command, **options):
@@ -275,23 +289,28 @@ def build(mode, work, version, debian_version, own_version, source_tarball, dist
 
     # Each .deb from the source package, in a folder of its own, as Debian's
     # builders build it, but of the project's own revision (own-revision.sh):
-    # arm64's cross-built, with its tests left to the build, which runs none
-    # it cannot run.
-    for arch, options in (("amd64", []), ("arm64", ["-aarm64", "-Pcross"])):
-        folder = os.path.join(work, arch)
-        os.makedirs(folder)
+    # another processor's cross-built, with its tests left to the build,
+    # which runs none it cannot run.
+    for row in PLATFORMS:
+        arch = row["arch"]
+        os.makedirs(os.path.join(work, arch))
+        if row["deb"] != "built":
+            continue
+        options = ["-a" + arch, "-Pcross"] if row["compiler"] != "-" else []
         logged(os.path.join(work, arch + ".log"), "sh", "-c",
                'dpkg-source -x ../gjeje_$1.dsc gjeje && sh "$2/release/own-revision.sh" gjeje && cd gjeje && '
                'shift 2 && dpkg-buildpackage -b --no-sign "$@"', "sh", debian_version, ROOT, *options,
-               env=changelog_env, cwd=folder)
-    # The armhf one, every 32-bit Raspberry Pi's: amd64's with the armv6l
-    # tarball's program (pi_deb.py).
-    os.makedirs(os.path.join(work, "armhf"))
-    with open("build-portable-armel/glibc/VERSION", encoding="utf-8") as glibc:
-        run(sys.executable, os.path.join(HERE, "pi_deb.py"),
-            os.path.join(work, "amd64", "gjeje_%s_amd64.deb" % own_version),
-            "build-portable-armel/archive-stage/bin/gjeje", glibc.read().strip(),
-            os.path.join(work, "armhf", "gjeje_%s_armhf.deb" % own_version))
+               env=changelog_env, cwd=os.path.join(work, arch))
+    # A static one (every 32-bit Raspberry Pi's armhf): amd64's with the
+    # tarball's program.
+    for row in PLATFORMS:
+        if row["deb"] == "static":
+            tree = "build-%s" % row["preset"]
+            with open(os.path.join(tree, "glibc", "VERSION"), encoding="utf-8") as glibc:
+                static_deb.build(os.path.join(work, "amd64", "gjeje_%s_amd64.deb" % own_version),
+                                 os.path.join(tree, "archive-stage", "bin", "gjeje"), glibc.read().strip(),
+                                 row["arch"], row["compiler"],
+                                 os.path.join(work, row["arch"], "gjeje_%s_%s.deb" % (own_version, row["arch"])))
     return None
 
 
@@ -320,8 +339,8 @@ def lay_out(work, version, debian_version, own_version, source_tarball, dist, si
     os.makedirs(staged)
     files = [source_tarball] + [os.path.join(work, name) for name in (
         "gjeje_%s.dsc" % debian_version, "gjeje_%s.orig.tar.gz" % version, "gjeje_%s.debian.tar.xz" % debian_version)]
-    files += [os.path.join(work, arch, "gjeje_%s_%s.deb" % (own_version, arch)) for arch in ("amd64", "arm64", "armhf")]
-    files += ["%s/gjeje-%s-%s.tar.gz" % (tree, version, name) for tree, name in PORTABLE]
+    files += [os.path.join(work, row["arch"], "gjeje_%s_%s.deb" % (own_version, row["arch"])) for row in PLATFORMS]
+    files += ["build-%s/gjeje-%s-linux-%s.tar.gz" % (row["preset"], version, row["machine"]) for row in PLATFORMS]
     files += [windows + ".zip", windows + ".msi", "build-web/gjeje-%s-web.zip" % version]
     for path in files:
         shutil.copy2(path, staged)

@@ -12,12 +12,6 @@ table="$here/apt-packages"
 goals="$here/goals"
 . "$here/table.sh"
 
-# The C++ cross compiler for Debian's architecture ARCH, by dpkg's own
-# table of GNU triplets (dpkg-dev comes with every cross compiler).
-cross_compiler() {
-  triplet=$(dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null) && [ -n "$triplet" ] &&
-    command -v "$triplet-g++"
-}
 
 # Where NAME is; nothing, and status 1, when it is not.
 where() {
@@ -26,13 +20,13 @@ where() {
     printf '#include <%s>\n' "${1#*:}" | g++ -E -x c++ - -o /dev/null 2>/dev/null && echo "${1#*:}"
     ;;
   *-header:*)
-    compiler=$(cross_compiler "${1%%-header:*}") &&
+    compiler=$(command -v "${1%%-header:*}-g++") &&
       printf '#include <%s>\n' "${1#*:}" | "$compiler" -E -x c++ - -o /dev/null 2>/dev/null &&
       echo "${1#*:}"
     ;;
   *-library:*)
     # -print-file-name gives the bare name back when the library is nowhere.
-    compiler=$(cross_compiler "${1%%-library:*}") &&
+    compiler=$(command -v "${1%%-library:*}-g++") &&
       found=$("$compiler" -print-file-name="${1#*:}" 2>/dev/null) &&
       [ "$found" != "${1#*:}" ] && [ -e "$found" ] && echo "$found"
     ;;

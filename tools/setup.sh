@@ -2,7 +2,7 @@
 # A contributor's machine made ready for every command, and CI's too (run
 # as root, from the top of a clone; `sudo make setup` runs it):
 #   - every package of tools/apt-packages, without Recommends, with the
-#     architectures that its packages name added (arm64, armhf);
+#     architectures that its packages name added (such as arm64);
 #   - a Node.js (18 or later) with npm: the machine's own if it has one,
 #     Debian's otherwise;
 #   - the web tests' tools, `npm ci` from package-lock.json.

@@ -10,7 +10,9 @@
 #                               one line on standard error, with status 1
 #                               and no tool printed
 #   table_goals GOALS           the goals that have a line, the sets aside
-# "#" starts a comment, on a line of its own or after one.
+# "#" starts a comment, on a line of its own or after one. The goals'
+# table has, after its own lines, those of each processor of
+# tools/platforms, beside it (platform_lines).
 table_packages() {
   sed 's/#.*//' "$1" | awk 'NF { print $1 }'
 }
@@ -24,7 +26,7 @@ table_package() {
 table_tools() {
   goals_table=$1
   shift
-  sed 's/#.*//' "$goals_table" | awk -v asked="$*" -v table="$goals_table" '
+  goals_lines "$goals_table" | awk -v asked="$*" -v table="$goals_table" '
     function refuse(why) { print why > "/dev/stderr"; failed = 1; exit 1 }
     function expand(name,    parts, count, k) {
       if (!(name in tools)) refuse("no line of " table " names " name)
@@ -55,5 +57,33 @@ table_tools() {
 }
 
 table_goals() {
-  sed 's/#.*//' "$1" | awk '/^[a-z]/ { print $1 }'
+  goals_lines "$1" | awk '/^[a-z]/ { print $1 }'
+}
+
+# The goals' table without its comments, and each cross-built processor's
+# lines after it, by its row of the platforms' table beside it (its Debian
+# architecture ARCH): CROSS_ARCH, its compiler and its C headers; ARCH,
+# its suite's build, whose GoogleTest is the architecture's or, for a
+# static program, built from its source; test-ARCH, that suite under its
+# emulator. And for them all: CROSS, every compiler; DEBS, what each .deb
+# takes beside its compiler; EMULATORS, every emulator; test-platforms,
+# every suite.
+goals_lines() {
+  sed 's/#.*//' "$1"
+  rows=$(sh "$(dirname "$1")/platforms.sh" --cross) || return 1
+  [ -n "$rows" ] || return 0
+  printf '%s\n' "$rows" | while read -r arch _ triplet emulator _ deb; do
+    echo "CROSS_$arch @BUILD $triplet-g++ $triplet-header:sys/types.h"
+    if [ "$deb" = static ]; then
+      echo "$arch @CROSS_$arch /usr/src/googletest @CONFIGURE_TESTS"
+      echo "DEBS_$arch $triplet-strip"
+    else
+      echo "$arch @CROSS_$arch $triplet-library:libgtest.a @CONFIGURE_TESTS"
+      echo "DEBS_$arch $triplet-library:libgtest.a"
+    fi
+    echo "test-$arch @$arch $emulator tmux"
+  done
+  printf '%s\n' "$rows" | awk '{ cross = cross " @CROSS_" $1; debs = debs " @DEBS_" $1; emulators = emulators " " $4
+      suites = suites " @test-" $1 }
+    END { print "CROSS" cross; print "DEBS" debs; print "EMULATORS" emulators; print "test-platforms" suites }'
 }

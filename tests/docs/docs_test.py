@@ -270,16 +270,27 @@ USAGE = "usage: docs_test.py texts SOURCE_DIR GROFF MAN_DIR WINDOWS_README | lay
 def goals_check(source):
     with open(os.path.join(source, "Makefile"), encoding="utf-8") as makefile:
         text = makefile.read().replace("\\\n", " ")
-    phony = re.search(r"^\.PHONY:(.*)$", text, re.MULTILINE)
+    # The goals as make has them, each processor's of tools/platforms among
+    # them, which the help's lines and the documents name as ARCH.
+    database = subprocess.run(["make", "-pq", "-C", source, "--no-print-directory", ".gjeje-no-such-goal"],
+                              capture_output=True, text=True, check=False).stdout
+    phony = re.search(r"^\.PHONY:(.*)$", database, re.MULTILINE)
     goals = phony.group(1).split() if phony else []
-    failures = [] if goals else ["the Makefile has no .PHONY line"]
-    helped = re.findall(r"^## ([^:\s]+): \S", text, re.MULTILINE)
+    failures = [] if goals else ["make's database has no .PHONY line"]
+    arches = [line.split()[0] for line in subprocess.run(
+        ["sh", os.path.join(source, "tools", "platforms.sh"), "--cross"], capture_output=True, text=True,
+        check=True).stdout.splitlines()]
+
+    def each(names):
+        return [name.replace("ARCH", arch) for name in names for arch in (arches if "ARCH" in name else [""])]
+
+    helped = each(re.findall(r"^## ([^:\s]+): \S", text, re.MULTILINE))
     failures += [f"make {goal} has no '## {goal}: ...' line for make help" for goal in goals if goal not in helped]
     failures += [f"make help names {goal}, which is no goal" for goal in helped if goal not in goals]
     failures += [f"make help names {goal} twice" for goal in sorted(set(helped)) if helped.count(goal) > 1]
     for document in ("README.md", "CONTRIBUTING.md", "MAINTAINING.md", "RELEASE-CHECKLIST.md"):
         with open(os.path.join(source, document), encoding="utf-8") as text:
-            named = set(re.findall(r"`(?:sudo )?make ([a-z0-9-]+)", text.read()))
+            named = set(each(re.findall(r"`(?:sudo )?make ([a-z0-9-]+(?:ARCH)?|ARCH)", text.read())))
         failures += [f"{document} names make {goal}, which is no goal" for goal in sorted(named) if goal not in goals]
     return failures, len(goals)
 

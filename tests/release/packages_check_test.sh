@@ -157,7 +157,8 @@ esac
 exec "$cmake" "\$@"
 EOF
 chmod +x "$work/bin/cmake"
-(cd "$clone" && mkdir -p build-portable build-portable-arm64 build-portable-armel build-windows build-web)
+(cd "$clone" && mkdir -p build-portable build-windows build-web &&
+  for arch in $(sh tools/platforms.sh --cross | cut -d' ' -f1); do mkdir -p "build-portable-$arch"; done)
 status=0
 said=$(cd "$clone" && PATH=$work/bin:$PATH env -u GJEJE_GPG_KEY /usr/bin/python3 release/packages.py dist 2>&1) || status=$?
 [ "$status" != 0 ] && grep -q "^FAILED: the stand-in's Windows archive$" <<<"$said" &&

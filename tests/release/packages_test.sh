@@ -13,12 +13,12 @@
 #   source package; the hardening of each program; the desktop entry and
 #   the AppStream listing through their validators;
 # - each portable tarball's program is static and plays a whole game alone
-#   in an empty root (the ARM ones with qemu-user beside them), and the
-#   tarball carries the C library's licence, copyright and source;
-# - the 32-bit ARM programs, the armhf .deb's and the armv6l tarball's,
-#   play end to end under every processor they are for: the first
-#   Raspberry Pi's ARM1176 and a Pi 2's Cortex-A7; and the ARM1176 refuses
-#   Debian's armhf code (ARMv7), as a Pi 1 would;
+#   in an empty root (another processor's with qemu-user beside it), and
+#   the tarball carries the C library's licence, copyright and source;
+# - a program that tools/platforms plays as named processors, its static
+#   .deb's and its tarball's, plays end to end on each of them (the 32-bit
+#   ARM ones on the first Raspberry Pi's ARM1176 and a Pi 2's Cortex-A7);
+#   and the ARM1176 refuses Debian's armhf code (ARMv7), as a Pi 1 would;
 # - the licence in every package.
 # - the web page's .zip holds the page's folder at its top, and the
 #   licences of the game and of the code emscripten put in it.
@@ -43,20 +43,18 @@ dpkg --compare-versions "$own_version" lt "$debian_version" ||
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
 
-expected_files="SHA256SUMS
-gjeje-$version-linux-aarch64.tar.gz
-gjeje-$version-linux-armv6l.tar.gz
-gjeje-$version-linux-x86_64.tar.gz
-gjeje-$version-web.zip
-gjeje-$version-windows-x86_64.msi
-gjeje-$version-windows-x86_64.zip
-gjeje-$version.tar.gz
-gjeje_$debian_version.debian.tar.xz
-gjeje_$debian_version.dsc
-gjeje_${own_version}_amd64.deb
-gjeje_${own_version}_arm64.deb
-gjeje_${own_version}_armhf.deb
-gjeje_$version.orig.tar.gz"
+# Each processor's row of tools/platforms: its .deb's architecture, its
+# tarball's processor, its cross compiler, its emulator, the processors it
+# is played as and its kind of .deb.
+platforms=$(sh "$root/tools/platforms.sh")
+expected_files=$({
+  printf '%s\n' SHA256SUMS "gjeje-$version-web.zip" "gjeje-$version-windows-x86_64.msi" \
+    "gjeje-$version-windows-x86_64.zip" "gjeje-$version.tar.gz" "gjeje_$debian_version.debian.tar.xz" \
+    "gjeje_$debian_version.dsc" "gjeje_$version.orig.tar.gz"
+  while read -r arch machine _; do
+    printf '%s\n' "gjeje-$version-linux-$machine.tar.gz" "gjeje_${own_version}_$arch.deb"
+  done <<<"$platforms"
+} | LC_ALL=C sort)
 # A signed release adds two detached OpenPGP signatures, which SHA256SUMS
 # does not list.
 signatures=$(cd "$dist" && LC_ALL=C ls | grep '\.asc$' || true)
@@ -106,10 +104,30 @@ rm -rf --one-file-system "$work/unpacked" "$work/gjeje-$version"
 
 bash "$root/tests/release/lintian.sh" "$dist"
 
-# The glibc version a cross package of Debian's was built from.
+# The glibc version that the C library of the cross compiler TRIPLET was
+# built from: its cross package's Built-Using.
 glibc_built_into() {
-  dpkg-query -W -f='${Built-Using}' "$1" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
+  local package
+  package=$(dpkg-query -S "/usr/$1/lib/libc.a" | cut -d: -f1)
+  dpkg-query -W -f='${Built-Using}' "$package" | sed -n 's/.*glibc (= \([^)]*\)).*/\1/p'
 }
+# A static program of the compiler COMPILER (- : the machine's own), with
+# its data read-only after start: static-pie, with full RELRO, where the C
+# library has the start file for it; where it has none (Debian's 32-bit
+# ARM and RISC-V ones), the program alone sits at a fixed address, with
+# nothing to bind.
+static_program() {
+  local headers compiler=g++
+  [ "$2" = - ] || compiler=$2-g++
+  headers=$(readelf -lhd "$1")
+  ! grep -q -E 'INTERP|NEEDED' <<<"$headers" && grep -q 'GNU_RELRO' <<<"$headers" || return 1
+  if [[ $("$compiler" -print-file-name=rcrt1.o) == /* ]]; then
+    grep -q 'Type: *DYN' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers"
+  else
+    grep -q 'Type: *EXEC' <<<"$headers"
+  fi
+}
+build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: //p'; }
 
 # The listing's file is named after its id, which the identity writes.
 app_id=$(sed -n 's|^  <id>\([^<]*\)</id>$|\1|p' "$root/desktop/gjeje.metainfo.xml.in")
@@ -125,15 +143,15 @@ expected_deb='./usr/games/gjeje
 ./usr/share/man/sq/man6/gjeje.6.gz
 ./usr/share/metainfo/'$app_id'.metainfo.xml'
 hardening_options=$(hardening-check --help 2>&1 || true)
-for arch in amd64 arm64 armhf; do
+while read -r arch machine compiler _ _ kind <&3; do
   deb="$dist/gjeje_${own_version}_$arch.deb"
   [ "$(dpkg-deb -f "$deb" Architecture)" = "$arch" ] || stop "$deb is not for $arch"
   [ "$(dpkg-deb -f "$deb" Version)" = "$own_version" ] || stop "$deb is not of the project's revision $own_version"
   files=$(dpkg-deb --contents "$deb" | awk '$6 !~ /\/$/ { print $6 }')
   expected=$expected_deb
-  # The armhf program's static link, overridden with its reason: its
-  # package's alone.
-  [ "$arch" != armhf ] || expected=$(printf '%s\n./usr/share/lintian/overrides/gjeje\n' "$expected" | LC_ALL=C sort)
+  # A static program's link, overridden with its reason: its package's
+  # alone.
+  [ "$kind" != static ] || expected=$(printf '%s\n./usr/share/lintian/overrides/gjeje\n' "$expected" | LC_ALL=C sort)
   [ "$files" = "$expected" ] || stop "$deb holds
 $files
 expected
@@ -143,24 +161,21 @@ $expected"
     stop "the $arch copyright file names no licence"
   zcat "$work/$arch/usr/share/doc/gjeje/changelog.gz" | cmp -s - "$root/NEWS" ||
     stop "the $arch package's upstream changelog is not NEWS"
-  if [ "$arch" = armhf ]; then
-    # The armv6l tarball's kind of program: static, at a fixed address with
-    # RELRO, holding the glibc that its Built-Using names, whose licence
-    # the copyright file gives.
-    headers=$(readelf -lhd "$work/$arch/usr/games/gjeje")
-    ! grep -q -E 'INTERP|NEEDED' <<<"$headers" && grep -q 'Type: *EXEC' <<<"$headers" &&
-      grep -q 'GNU_RELRO' <<<"$headers" || stop "the armhf program is not a plain static one with RELRO"
-    built_using="glibc (= $(glibc_built_into libc6-dev-armel-cross))"
+  if [ "$kind" = static ]; then
+    # The tarball's kind of program, holding the glibc that its Built-Using
+    # names, whose licence the copyright file gives.
+    static_program "$work/$arch/usr/games/gjeje" "$compiler" || stop "the $arch program is not static with RELRO"
+    built_using="glibc (= $(glibc_built_into "$compiler"))"
     [ "$(dpkg-deb -f "$deb" Built-Using)" = "$built_using" ] ||
-      stop "the armhf package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
+      stop "the $arch package's Built-Using is not $built_using: $(dpkg-deb -f "$deb" Built-Using)"
     grep -q 'LGPL-2.1' "$work/$arch/usr/share/doc/gjeje/copyright" ||
-      stop "the armhf copyright file does not give the C library's licence"
-    # The armv6l tarball's very program: its build's id.
-    build_id() { readelf -n "$1" | sed -n 's/^ *Build ID: //p'; }
-    tar -xOzf "$dist/gjeje-$version-linux-armv6l.tar.gz" "gjeje-$version-linux-armv6l/bin/gjeje" >"$work/armv6l-program"
-    [ -n "$(build_id "$work/armv6l-program")" ] &&
-      [ "$(build_id "$work/$arch/usr/games/gjeje")" = "$(build_id "$work/armv6l-program")" ] ||
-      stop "the armhf program is not the armv6l tarball's: its build id is not"
+      stop "the $arch copyright file does not give the C library's licence"
+    # The tarball's very program: its build's id.
+    tar -xOzf "$dist/gjeje-$version-linux-$machine.tar.gz" "gjeje-$version-linux-$machine/bin/gjeje" \
+      >"$work/$machine-program"
+    [ -n "$(build_id "$work/$machine-program")" ] &&
+      [ "$(build_id "$work/$arch/usr/games/gjeje")" = "$(build_id "$work/$machine-program")" ] ||
+      stop "the $arch program is not the $machine tarball's: its build id is not"
     continue
   fi
   # The stack protector and control-flow protection read "not found" when
@@ -169,15 +184,13 @@ $expected"
   # of every program) is AArch64's alone.
   # hardening-check disassembles with the objdump on PATH: the one for ARM there.
   mkdir "$work/$arch-tools"
-  [ "$arch" = amd64 ] ||
-    ln -s "$(command -v "$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)-objdump")" \
-      "$work/$arch-tools/objdump"
+  [ "$compiler" = - ] || ln -s "$(command -v "$compiler-objdump")" "$work/$arch-tools/objdump"
   skips=(--nostackprotector --nocfprotection)
   [ "$arch" != amd64 ] || ! grep -q -e --nobranchprotection <<<"$hardening_options" ||
     skips+=(--nobranchprotection)
   PATH="$work/$arch-tools:$PATH" hardening-check "${skips[@]}" \
     "$work/$arch/usr/games/gjeje" || stop "the $arch program is not hardened"
-done
+done 3<<<"$platforms"
 echo "every .deb holds the game, its two pages, its desktop files, copyright, NEWS as its changelog and the Debian one"
 
 share="$work/amd64/usr/share"
@@ -208,44 +221,27 @@ import player
 sys.stdout.buffer.write(player.ten_zeros_transcript(b"\n"))
 EOF
 )
-for processor in x86_64 aarch64 armv6l; do
+while read -r _ processor compiler emulator cpus _ <&3; do
   tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
   top="gjeje-$version-linux-$processor"
   mkdir "$work/$processor" "$work/$processor-root"
   tar -xzf "$tarball" -C "$work/$processor"
   program="$work/$processor/$top/bin/gjeje"
-  headers=$(readelf -lhd "$program")
-  ! grep -q -E 'INTERP|NEEDED' <<<"$headers" || stop "the $processor program is not static"
-  # static-pie, with full RELRO; Debian's 32-bit ARM C libraries have no
-  # start file for it, and there the program alone sits at a fixed address
-  # with nothing to bind, its data read-only after start all the same.
-  if [ "$processor" = armv6l ]; then
-    grep -q 'Type: *EXEC' <<<"$headers" && grep -q 'GNU_RELRO' <<<"$headers" ||
-      stop "the $processor program is not a plain static one with RELRO"
-  else
-    grep -q 'Type: *DYN' <<<"$headers" || stop "the $processor program is not position-independent"
-    grep -q 'GNU_RELRO' <<<"$headers" && grep -q 'BIND_NOW' <<<"$headers" ||
-      stop "the $processor program has no full RELRO"
-  fi
-  # Each processor's program as its root runs it, and the glibc that the
-  # program holds: the native libc6-dev's, or the one that the cross
-  # compiler's own C library was built from.
-  case $processor in
-  x86_64)
+  static_program "$program" "$compiler" || stop "the $processor program is not static with RELRO"
+  # Each processor's program as its root runs it, on the first processor
+  # its row names, and the glibc that the program holds: the native
+  # libc6-dev's, or the one that the cross compiler's own C library was
+  # built from.
+  if [ "$compiler" = - ]; then
     set -- /gjeje
     libc=$(dpkg-query -W -f='${source:Version}' libc6-dev:amd64)
-    ;;
-  aarch64)
-    set -- /qemu-aarch64-static /gjeje
-    libc=$(glibc_built_into libc6-dev-arm64-cross)
-    ;;
-  armv6l)
-    set -- /qemu-arm-static -cpu arm1176 /gjeje
-    libc=$(glibc_built_into libc6-dev-armel-cross)
-    ;;
-  esac
+  else
+    set -- "/$emulator" /gjeje
+    [ "$cpus" = - ] || set -- "/$emulator" -cpu "${cpus%%,*}" /gjeje
+    libc=$(glibc_built_into "$compiler")
+    cp "$(command -v "$emulator")" "$work/$processor-root/"
+  fi
   cp "$program" "$work/$processor-root/gjeje"
-  [ $# = 1 ] || cp "$(command -v "${1#/}")" "$work/$processor-root/"
   played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@") ||
     stop "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
   [ "$played" = "$ten_zeros" ] || stop "the $processor program in an empty root wrote
@@ -258,24 +254,28 @@ $played"
     grep -q "gjeje-$version.tar.gz" "$docs/glibc/NOTICE" ||
     stop "the $processor tarball's notice names no source for glibc $libc or for gjeje"
   test -f "$docs/LICENSE" || stop "no LICENSE in $tarball"
-done
+done 3<<<"$platforms"
 echo "every portable program is static and plays a whole game alone in an empty root"
 echo "every portable tarball carries the C library's licence, copyright and source"
 
-# The 32-bit ARM programs as the Raspberry Pis run them: each plays the
-# games that the other builds' suites play end to end, on a pipe and on a
-# terminal, as the first Pi's ARM1176 and as a Pi 2's Cortex-A7.
-armhf_program="$work/armhf/usr/games/gjeje"
-armv6l_program="$work/armv6l/gjeje-$version-linux-armv6l/bin/gjeje"
-for program in "$armhf_program" "$armv6l_program"; do
-  for cpu in arm1176 cortex-a7; do
-    for scenario in binary-search ten-zeros stdout-gone terminal; do
-      python3 "$root/tests/game/player.py" "$scenario" --newline lf -- qemu-arm-static -cpu "$cpu" "$program" ||
-        stop "${program#"$work/"} on the $cpu: $scenario"
+# A program as the processors of its row run it (the 32-bit ARM ones as
+# the first Raspberry Pi's ARM1176 and a Pi 2's Cortex-A7): the static
+# .deb's and the tarball's each play the games that the other builds'
+# suites play end to end, on a pipe and on a terminal.
+while read -r arch processor _ emulator cpus kind <&3; do
+  [ "$cpus" != - ] || continue
+  programs=("$work/$processor/gjeje-$version-linux-$processor/bin/gjeje")
+  [ "$kind" != static ] || programs+=("$work/$arch/usr/games/gjeje")
+  for program in "${programs[@]}"; do
+    for cpu in ${cpus//,/ }; do
+      for scenario in binary-search ten-zeros stdout-gone terminal; do
+        python3 "$root/tests/game/player.py" "$scenario" --newline lf -- "$emulator" -cpu "$cpu" "$program" ||
+          stop "${program#"$work/"} on the $cpu: $scenario"
+      done
     done
   done
-done
-echo "the armhf .deb's program and the armv6l tarball's play on the ARM1176 and the Cortex-A7"
+  echo "the $arch programs play on the ${cpus//,/ and the }"
+done 3<<<"$platforms"
 # The emulated ARM1176 has no ARMv7 instructions: Debian's armhf code (here
 # its dynamic loader, run as a program) dies of the first one (SIGILL,
 # status 128 + 4), so the games above show that the programs hold none.
@@ -296,7 +296,7 @@ mkdir "$work/stand-ins"
 printf '#!/bin/sh\nprintf "%%s\\n" "$@"\n' >"$work/stand-ins/sudo"
 printf '#!/bin/sh\n[ "$1" = --print-architecture ] && echo "$ARCH"\n' >"$work/stand-ins/dpkg"
 chmod +x "$work/stand-ins"/*
-for arch in amd64 arm64 armhf i386; do
+for arch in $(cut -d' ' -f1 <<<"$platforms") i386; do
   named=$(cd "$dist" && ARCH=$arch PATH="$work/stand-ins:$PATH" bash -c "$line" | tr '\n' ' ')
   expected="apt install ./gjeje_${own_version}_$arch.deb "
   [ $arch != i386 ] || expected="apt install ./gjeje_*_i386.deb "

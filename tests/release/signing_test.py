@@ -380,8 +380,11 @@ def two_runs(tagged, dist, env):
                                        built.stderr + signed.stderr)
 
 
-# The build trees that make packages packs the release from.
-BUILD_TREES = ("build-portable", "build-portable-arm64", "build-portable-armel", "build-windows", "build-web")
+# The build trees that make packages packs the release from: a portable
+# tarball's for each row of tools/platforms, the machine's own first.
+BUILD_TREES = ["build-portable"] + ["build-portable-" + line.split()[0] for line in subprocess.run(
+    ["sh", os.path.join(ROOT, "tools", "platforms.sh"), "--cross"], capture_output=True, text=True,
+    check=True).stdout.splitlines()] + ["build-windows", "build-web"]
 
 
 def tagged_clone(work, version):

@@ -40,6 +40,11 @@ ready=$(for goal in $goals; do
   said=$(make -n -C "$top" --no-print-directory "$goal" 2>&1 || true)
   grep -q " is missing " <<<"$said" || echo "$goal"
 done)
+# Those goals, as TOOL:GOAL: each suite of another processor too.
+configuring=$(printf '%s\n' python3:test-windows python3:test-web groff:test-windows
+  for arch in $(sh "$top/tools/platforms.sh" --cross | cut -d' ' -f1); do
+    printf '%s\n' "python3:test-$arch" "groff:test-$arch"
+  done)
 mkdir "$work/bin"
 for hidden in cmake chromium wine python3 groff; do
   find /usr/local/bin /usr/bin /bin -maxdepth 1 \( -type f -o -type l \) ! -name "$hidden" \
@@ -51,14 +56,9 @@ for hidden in cmake chromium wine python3 groff; do
       [ "$(wc -l <<<"$said")" = 1 ] || fail "make $goal without $hidden ran something before it stopped: $said"
       ;;
     *)
-      case "$hidden:$goal" in
-      python3:test-windows | python3:test-arm64 | python3:test-armhf | python3:test-web | groff:test-windows | \
-        groff:test-arm64 | groff:test-armhf)
-        if grep -qxF "$goal" <<<"$ready"; then
-          fail "make $goal without $hidden does not stop for it: $said"
-        fi
-        ;;
-      esac
+      if grep -qxF "$hidden:$goal" <<<"$configuring" && grep -qxF "$goal" <<<"$ready"; then
+        fail "make $goal without $hidden does not stop for it: $said"
+      fi
       ;;
     esac
   done
@@ -103,14 +103,16 @@ done
 echo "apt can install every package of the table"
 
 mkdir -p "$work/tools"
-cp "$top/tools/need.sh" "$top/tools/table.sh" "$work/tools/"
+cp "$top/tools/need.sh" "$top/tools/table.sh" "$top/tools/platforms.sh" "$work/tools/"
+# This machine's processor alone, until the cross-built one below.
+echo 'amd64 x86_64 - - - built' >"$work/tools/platforms"
 cat >"$work/tools/apt-packages" <<'EOF2'
 # A comment, then a tool every system has, then names of nothing installed.
 coreutils         cat
 gjeje-no-tool     gjeje-no-such-command   # and a comment after a line
 gjeje-no-files    header:gjeje/no-such.h /usr/share/gjeje-no-such/file
-gjeje-none:arm64  arm64-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
-gjeje-none:armel  armel-header:gjeje/no-such.h clang-runtime:libgjeje_no_such
+gjeje-none:arm64  aarch64-linux-gnu-library:libgjeje-no-such.a engine:gjeje-no-such libexec:gjeje-no-such/Program
+gjeje-none:armel  arm-linux-gnueabi-header:gjeje/no-such.h clang-runtime:libgjeje_no_such
 EOF2
 need() { sh "$work/tools/need.sh" "make play" "$@"; }
 while read -r name package shown; do
@@ -121,10 +123,10 @@ done <<'EOF2'
 gjeje-no-such-command gjeje-no-tool gjeje-no-such-command
 header:gjeje/no-such.h gjeje-no-files gjeje/no-such.h
 /usr/share/gjeje-no-such/file gjeje-no-files /usr/share/gjeje-no-such/file
-arm64-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
+aarch64-linux-gnu-library:libgjeje-no-such.a gjeje-none:arm64 libgjeje-no-such.a
 engine:gjeje-no-such gjeje-none:arm64 gjeje-no-such
 libexec:gjeje-no-such/Program gjeje-none:arm64 gjeje-no-such/Program
-armel-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
+arm-linux-gnueabi-header:gjeje/no-such.h gjeje-none:armel gjeje/no-such.h
 clang-runtime:libgjeje_no_such gjeje-none:armel libgjeje_no_such
 EOF2
 [ "$(need cat cat 2>&1)" = "$(command -v cat; command -v cat)" ] || fail "need.sh does not say where cat is"
@@ -175,5 +177,23 @@ printf 'play cat\n        cat\nplay cat\n' >"$work/tools/goals"
 said=$(need @play 2>&1 >/dev/null) && fail "need.sh read a table with two lines for play"
 [ "$said" = "make play: $work/tools/goals: two lines name play" ] || fail "two lines for one goal: $said"
 echo "a goal's tools are its line and the sets it names, and a fault of the table is said in one line"
+
+# A processor's row gives its goals and the sets of every processor their
+# tools: its compiler, its kind of GoogleTest, its emulator.
+printf 'BUILD g++\nCONFIGURE_TESTS python3\n' >"$work/tools/goals"
+printf 'amd64 x86_64 - - - built\nrv rv64 rv-linux-gnu qemu-rv - static\nav av64 av-linux-gnu qemu-av a1,a2 built\n' \
+  >"$work/tools/platforms"
+while IFS='|' read -r goal expected; do
+  said=$(table_tools "$work/tools/goals" "$goal" | tr '\n' ' ')
+  [ "$said" = "$expected" ] || fail "a row's $goal: $said"
+done <<'EOF2'
+test-rv|g++ rv-linux-gnu-g++ rv-linux-gnu-header:sys/types.h /usr/src/googletest python3 qemu-rv tmux 
+av|g++ av-linux-gnu-g++ av-linux-gnu-header:sys/types.h av-linux-gnu-library:libgtest.a python3 
+DEBS|rv-linux-gnu-strip av-linux-gnu-library:libgtest.a 
+EMULATORS|qemu-rv qemu-av 
+EOF2
+[ "$(table_goals "$work/tools/goals" | tr '\n' ' ')" = "rv test-rv av test-av test-platforms " ] ||
+  fail "the rows' goals are: $(table_goals "$work/tools/goals" | tr '\n' ' ')"
+echo "each processor's row gives its goals, with its compiler, GoogleTest and emulator"
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -1,14 +1,14 @@
-#!/usr/bin/env python3
-"""The project's armhf .deb, for every 32-bit Raspberry Pi: the game's .deb
-as the amd64 build made it from the source package, with the armv6l
-tarball's program in place of amd64's. Debian's armhf code is ARMv7, and
-the first Pi and the Pi Zero, ARMv6, stop at its first instruction, C
-library and all; the armv6l program is built by armel's cross compiler
-(ARMv5TE code, which every later processor runs) and linked statically
-with armel's C library. So the package is the amd64 one but for:
+"""A .deb of a static program: the game's .deb as the amd64 build made it
+from the source package, with the portable tarball's static program of
+another processor in place of amd64's (tools/platforms, its rows whose .deb
+is static). The armhf one is every 32-bit Raspberry Pi's: Debian's armhf
+code is ARMv7, and the first Pi and the Pi Zero, ARMv6, stop at its first
+instruction, C library and all; the armv6l program is built by armel's
+cross compiler (ARMv5TE code, which every later processor runs) and linked
+statically with armel's C library. So the package is the amd64 one but for:
 
 - usr/games/gjeje, that program as dh_strip would leave it, and its md5sum;
-- Architecture armhf; no Depends, as a static program needs no library;
+- Architecture, its own; no Depends, as a static program needs no library;
   Built-Using, the glibc source of the C library it holds; Installed-Size
   for the program's own size;
 - its copyright file, which gives the C library's licence too, and its
@@ -16,9 +16,7 @@ with armel's C library. So the package is the amd64 one but for:
 
 Every file keeps the amd64 package's time stamp, and what is new here takes
 that moment too (the changelog's, as on Debian's builders), so the same
-inputs give the same bytes.
-
-    pi_deb.py AMD64_DEB PROGRAM GLIBC_VERSION OUT
+inputs give the same bytes. A module of release/packages.py: build().
 """
 import hashlib
 import math
@@ -27,10 +25,11 @@ import subprocess
 import sys
 import tempfile
 
+# The C library's terms and the reason the program is static, as each
+# package says them; {arch} is the package's architecture.
 GLIBC_TERMS = """\
 Comment: The program is linked statically with the GNU C Library, as
- Debian builds it for armel (the package's Built-Using names the glibc
- source version), so that it runs on every 32-bit Raspberry Pi. The GNU C
+ Debian builds it for {why}. The GNU C
  Library is free software under the GNU Lesser General Public License,
  version 2.1 or (at your option) any later version, whose text is in
  /usr/share/common-licenses/LGPL-2.1; its authors and the terms of its few
@@ -40,21 +39,32 @@ Comment: The program is linked statically with the GNU C Library, as
  package: from the two, anyone can relink the program with a modified GNU
  C Library.
 """
-OVERRIDE = """\
+WHY = {
+    "armhf": "armel (the package's Built-Using names the glibc\n source version), so that it runs on every 32-bit Raspberry Pi",
+}
+WHY_ANY = "{arch} (the package's Built-Using names the glibc\n source version): it is the portable tarball's program"
+OVERRIDE = {
+    "armhf": """\
 # The program is linked statically with armel's C library (ARMv5TE code),
 # so that it runs on the first Raspberry Pi and the Pi Zero, whose ARMv6
 # stops at the first instruction of Debian's armhf C library (ARMv7 code);
 # the package's Built-Using names the glibc it holds.
 gjeje: statically-linked-binary [usr/games/gjeje]
+""",
+}
+OVERRIDE_ANY = """\
+# The program is the portable tarball's, linked statically with the C
+# library of Debian's {arch}; the package's Built-Using names the glibc it
+# holds.
+gjeje: statically-linked-binary [usr/games/gjeje]
 """
 PROGRAM = "usr/games/gjeje"
-STRIP = "arm-linux-gnueabi-strip"
 COPYRIGHT = "usr/share/doc/gjeje/copyright"
 OVERRIDES = "usr/share/lintian/overrides/gjeje"
 
 
 def fail(message):
-    sys.exit("FAIL: pi_deb.py: " + message)
+    sys.exit("FAIL: static_deb.py: " + message)
 
 
 def kib(size):
@@ -77,10 +87,9 @@ def control_with(text, fields):
     return "\n".join(lines) + "\n"
 
 
-def main():
-    if len(sys.argv) != 5:
-        fail("usage: pi_deb.py AMD64_DEB PROGRAM GLIBC_VERSION OUT")
-    amd64_deb, program, glibc, out = sys.argv[1:]
+def build(amd64_deb, program, glibc, arch, triplet, out):
+    """OUT, ARCH's .deb: AMD64_DEB with PROGRAM, built by TRIPLET-g++ with
+    the C library of the glibc source version GLIBC."""
     with tempfile.TemporaryDirectory() as work:
         tree = os.path.join(work, "tree")
         subprocess.run(["dpkg-deb", "--raw-extract", amd64_deb, tree], check=True)
@@ -96,17 +105,18 @@ def main():
                 os.mkdir(os.path.join(tree, folder))
                 made.append(folder)
                 before -= 1
-        # Stripped as dh_strip strips a program, by armel's own tools.
-        subprocess.run([STRIP, "--remove-section=.comment", "--remove-section=.note", "-o",
+        # Stripped as dh_strip strips a program, by its compiler's own tools.
+        subprocess.run([triplet + "-strip", "--remove-section=.comment", "--remove-section=.note", "-o",
                         os.path.join(tree, PROGRAM), program], check=True)
         os.chmod(os.path.join(tree, PROGRAM), 0o755)
         with open(os.path.join(tree, COPYRIGHT), encoding="utf-8") as given:
             header, rest = given.read().split("\n\n", 1)
-        copyright = header + "\n" + GLIBC_TERMS + "\n" + rest
+        why = WHY.get(arch, WHY_ANY).format(arch=arch)
+        copyright = header + "\n" + GLIBC_TERMS.format(why=why) + "\n" + rest
         with open(os.path.join(tree, COPYRIGHT), "w", encoding="utf-8") as changed:
             changed.write(copyright)
         with open(os.path.join(tree, OVERRIDES), "a", encoding="utf-8") as changed:
-            changed.write(OVERRIDE)
+            changed.write(OVERRIDE.get(arch, OVERRIDE_ANY).format(arch=arch))
         after = sum(kib(os.path.getsize(os.path.join(tree, name))) for name in changed_files)
 
         # Each changed file's sum, and its time stamp the package's.
@@ -133,13 +143,8 @@ def main():
         size = int(installed["Installed-Size"]) - before + after
         with open(control_path, "w", encoding="utf-8") as changed:
             changed.write(control_with(control, {
-                "Architecture": "armhf", "Depends": None, "Installed-Size": str(size),
+                "Architecture": arch, "Depends": None, "Installed-Size": str(size),
                 "Built-Using": "glibc (= %s)" % glibc}))
         env = dict(os.environ, SOURCE_DATE_EPOCH=str(int(moment)))
         subprocess.run(["dpkg-deb", "--root-owner-group", "-Zxz", "--build", tree, out], check=True, env=env,
                        stdout=subprocess.DEVNULL)
-    return 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
