@@ -224,9 +224,9 @@ EOF
 while read -r _ processor compiler emulator cpus _ <&3; do
   tarball="$dist/gjeje-$version-linux-$processor.tar.gz"
   top="gjeje-$version-linux-$processor"
-  mkdir "$work/$processor" "$work/$processor-root"
-  tar -xzf "$tarball" -C "$work/$processor"
-  program="$work/$processor/$top/bin/gjeje"
+  mkdir "$work/tarball-$processor" "$work/root-$processor"
+  tar -xzf "$tarball" -C "$work/tarball-$processor"
+  program="$work/tarball-$processor/$top/bin/gjeje"
   static_program "$program" "$compiler" || stop "the $processor program is not static with RELRO"
   # Each processor's program as its root runs it, on the first processor
   # its row names, and the glibc that the program holds: the native
@@ -239,14 +239,14 @@ while read -r _ processor compiler emulator cpus _ <&3; do
     set -- "/$emulator" /gjeje
     [ "$cpus" = - ] || set -- "/$emulator" -cpu "${cpus%%,*}" /gjeje
     libc=$(glibc_built_into "$compiler")
-    cp "$(command -v "$emulator")" "$work/$processor-root/"
+    cp "$(command -v "$emulator")" "$work/root-$processor/"
   fi
-  cp "$program" "$work/$processor-root/gjeje"
-  played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/$processor-root" "$@") ||
+  cp "$program" "$work/root-$processor/gjeje"
+  played=$(printf '0\n%.0s' 1 2 3 4 5 6 7 8 9 10 | chroot "$work/root-$processor" "$@") ||
     stop "the $processor program in an empty root ended with status $? (132: an illegal instruction)"
   [ "$played" = "$ten_zeros" ] || stop "the $processor program in an empty root wrote
 $played"
-  docs="$work/$processor/$top/share/doc/gjeje"
+  docs="$work/tarball-$processor/$top/share/doc/gjeje"
   cmp -s "$docs/glibc/LGPL-2.1" /usr/share/common-licenses/LGPL-2.1 ||
     stop "the $processor tarball lacks the LGPL-2.1 text"
   grep -q 'GNU C Library' "$docs/glibc/copyright" || stop "the $processor tarball lacks glibc's copyright"
@@ -264,7 +264,7 @@ echo "every portable tarball carries the C library's licence, copyright and sour
 # suites play end to end, on a pipe and on a terminal.
 while read -r arch processor _ emulator cpus kind <&3; do
   [ "$cpus" != - ] || continue
-  programs=("$work/$processor/gjeje-$version-linux-$processor/bin/gjeje")
+  programs=("$work/tarball-$processor/gjeje-$version-linux-$processor/bin/gjeje")
   [ "$kind" != static ] || programs+=("$work/$arch/usr/games/gjeje")
   for program in "${programs[@]}"; do
     for cpu in ${cpus//,/ }; do
