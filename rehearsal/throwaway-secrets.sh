@@ -12,19 +12,17 @@
 #       signature that verifies against DIR's CA, and SHA256SUMS.asc and
 #       the source tarball's .asc verify with DIR's OpenPGP key
 set -eu
-fail() {
-  echo "FAIL: throwaway-secrets.sh: $*" >&2
-  exit 1
-}
+fault_prefix="FAIL: throwaway-secrets.sh: "
+. "$(dirname "$0")/../tools/faults.sh"
 # run COMMAND...: COMMAND, quiet unless it fails.
 run() {
-  said=$("$@" 2>&1) || fail "$1 failed: $said"
+  said=$("$@" 2>&1) || stop "$1 failed: $said"
 }
 case ${1:-} in
 make)
-  [ $# = 2 ] || fail "usage: throwaway-secrets.sh make DIR | verify DIR DIST"
+  [ $# = 2 ] || stop "usage: throwaway-secrets.sh make DIR | verify DIR DIST"
   dir=$2
-  [ ! -e "$dir" ] || fail "$dir is there already: name a folder to make"
+  [ ! -e "$dir" ] || stop "$dir is there already: name a folder to make"
   mkdir -m 700 "$dir"
   dir=$(cd "$dir" && pwd)
   printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >"$dir/codesign.ext"
@@ -55,30 +53,30 @@ make)
   echo
   ;;
 verify)
-  [ $# = 3 ] || fail "usage: throwaway-secrets.sh make DIR | verify DIR DIST"
+  [ $# = 3 ] || stop "usage: throwaway-secrets.sh make DIR | verify DIR DIST"
   dir=$2 dist=$3
   scratch=$(mktemp -d)
   trap 'gpgconf --kill all 2>/dev/null || true; rm -rf --one-file-system "$scratch"' EXIT
   msi=$(find "$dist" -maxdepth 1 -name 'gjeje-*-windows-x86_64.msi')
   zip=$(find "$dist" -maxdepth 1 -name 'gjeje-*-windows-x86_64.zip')
-  [ -n "$msi" ] && [ -n "$zip" ] || fail "$dist holds no Windows installer and .zip"
+  [ -n "$msi" ] && [ -n "$zip" ] || stop "$dist holds no Windows installer and .zip"
   python3 -m zipfile -e "$zip" "$scratch/zip"
   for signed in "$msi" "$scratch"/zip/*/gjeje.exe; do
     said=$(osslsigncode verify -CAfile "$dir/ca.pem" -in "$signed" 2>&1) ||
-      fail "$(basename "$signed") does not verify against the throwaway CA: $(echo "$said" | tail -n 3)"
+      stop "$(basename "$signed") does not verify against the throwaway CA: $(echo "$said" | tail -n 3)"
     echo "$(basename "$signed"): signed by the throwaway certificate, verified"
   done
   export GNUPGHOME="$scratch/gnupg"
   mkdir -m 700 "$GNUPGHOME"
   run gpg --batch --import "$dir/gpg-public.asc"
   for signature in "$dist/SHA256SUMS.asc" "$dist"/gjeje-*.tar.gz.asc; do
-    [ -f "$signature" ] || fail "$dist holds no $(basename "$signature")"
+    [ -f "$signature" ] || stop "$dist holds no $(basename "$signature")"
     said=$(gpg --batch --verify "$signature" "${signature%.asc}" 2>&1) ||
-      fail "$(basename "$signature") does not verify with the throwaway key: $said"
+      stop "$(basename "$signature") does not verify with the throwaway key: $said"
     echo "$(basename "$signature"): verified with the throwaway OpenPGP key"
   done
-  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || fail "$dist's files do not match its SHA256SUMS"
+  (cd "$dist" && sha256sum --quiet -c SHA256SUMS) || stop "$dist's files do not match its SHA256SUMS"
   echo "SHA256SUMS: every file of $dist matches"
   ;;
-*) fail "usage: throwaway-secrets.sh make DIR | verify DIR DIST" ;;
+*) stop "usage: throwaway-secrets.sh make DIR | verify DIR DIST" ;;
 esac

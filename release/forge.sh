@@ -41,18 +41,15 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-fail() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
+. tools/faults.sh
 usage() {
-  fail "usage: release/forge.sh build TAG FORGE | publish TAG | page TAG"
+  stop "usage: release/forge.sh build TAG FORGE | publish TAG | page TAG"
 }
 
 # The tag must name the version that every file of the release carries.
 version_of() {
   version=$(cmake -P cmake/Version.cmake | cut -d' ' -f1)
-  [ "$1" = "v$version" ] || fail "the tag $1 is not v$version, the version of NEWS's top heading: no release"
+  [ "$1" = "v$version" ] || stop "the tag $1 is not v$version, the version of NEWS's top heading: no release"
 }
 
 # The secrets, out of the environment and into the shell's own variables,
@@ -100,9 +97,9 @@ with_keys() {
     export GNUPGHOME="$private/gnupg"
     mkdir "$GNUPGHOME"
     printf '%s\n' "$gpg_secret" >"$private/gpg.key"
-    gpg --batch --quiet --import "$private/gpg.key" 2>/dev/null || fail "GJEJE_GPG_SECRET_KEY holds no OpenPGP key gpg can import"
+    gpg --batch --quiet --import "$private/gpg.key" 2>/dev/null || stop "GJEJE_GPG_SECRET_KEY holds no OpenPGP key gpg can import"
     GJEJE_GPG_KEY=$(gpg --batch --with-colons --list-secret-keys 2>/dev/null | awk -F: '$1 == "fpr" { print $10; exit }')
-    [ -n "$GJEJE_GPG_KEY" ] || fail "GJEJE_GPG_SECRET_KEY holds no secret key"
+    [ -n "$GJEJE_GPG_KEY" ] || stop "GJEJE_GPG_SECRET_KEY holds no secret key"
     export GJEJE_GPG_KEY
     if [ -n "$gpg_pass" ]; then
       printf '%s' "$gpg_pass" >"$private/gpg.pass"
@@ -121,7 +118,7 @@ with_keys() {
 # address stops the release, and so, for a build, does a packaging that
 # names another forge's address than FORGE, or none, naming the file.
 identity_checked() {
-  said=$(python3 release/identity.py check "$@" 2>&1) || fail "${said#FAIL: identity.py: }"
+  said=$(python3 release/identity.py check "$@" 2>&1) || stop "${said#FAIL: identity.py: }"
 }
 
 # NEWS's entry for VERSION: the lines after its heading, up to the next.
@@ -155,7 +152,7 @@ build)
       [ -n "$given" ] || missing="$missing $name"
     done
     [ -z "$missing" ] ||
-      fail "no signing secret$missing in the release environment: set what is missing there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
+      stop "no signing secret$missing in the release environment: set what is missing there (MAINTAINING.md, Signing), or the repository variable GJEJE_UNSIGNED to yes for an unsigned release"
     secrets_taken
     # Each key by a throwaway signature, before anything is built; then
     # the build, with no key; then the signing, with the keys again.
@@ -166,7 +163,7 @@ build)
     GJEJE_SIGN_LATER=$(cat build-pages/signatures) make packages FORGE="$forge"
     with_keys env FORGE="$forge" /usr/bin/python3 release/packages.py --sign dist
     ;;
-  *) fail "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
+  *) stop "the repository variable GJEJE_UNSIGNED is \"$GJEJE_UNSIGNED\": yes, or unset" ;;
   esac
   make check-packages
   make distcheck
@@ -175,16 +172,16 @@ publish)
   [ $# = 2 ] || usage
   version_of "$2"
   identity_checked
-  [ -f dist/SHA256SUMS ] || fail "no release in dist/"
+  [ -f dist/SHA256SUMS ] || stop "no release in dist/"
   mismatch=$(cd dist && sha256sum --quiet -c SHA256SUMS 2>/dev/null) ||
-    fail "dist/'s files do not match its SHA256SUMS: $(echo "$mismatch" | head -n 1)"
+    stop "dist/'s files do not match its SHA256SUMS: $(echo "$mismatch" | head -n 1)"
   notes=$(news_entry "$version")
-  [ -n "$notes" ] || fail "NEWS has no entry for $version"
+  [ -n "$notes" ] || stop "NEWS has no entry for $version"
   # Every file of dist/, winget's manifests included: the forge names each
   # by its base name, so two of one name would be one.
   files=$(find dist -type f | LC_ALL=C sort)
   twice=$(echo "$files" | sed 's|.*/||' | sort | uniq -d | head -n 1)
-  [ -z "$twice" ] || fail "dist/ holds two files named $twice, which the release would hold as one"
+  [ -z "$twice" ] || stop "dist/ holds two files named $twice, which the release would hold as one"
   mkdir -p build-pages
   printf '%s\n' "$notes" >build-pages/notes.md
   # Once made, the release is a draft until every file is there, so that a
@@ -208,7 +205,7 @@ publish)
     names=$(echo "$files" | sed 's|.*/||')
     for name in $(echo "$assets" | cut -f1); do
       echo "$names" | grep -qxF "$name" ||
-        fail "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
+        stop "the forge's release $2 holds $name, which dist/ has not: it is another release; nothing uploaded"
     done
     # Each asset whole, or in part, or another's: NAME STATE SIZE DIGEST,
     # a tab between.
@@ -224,9 +221,9 @@ publish)
       elif [ "$name" = SHA256SUMS ] && [ "$state" = uploaded ]; then
         # Sums the forge has taken whole, of whatever size, are another
         # release's unless they are dist/'s.
-        fail "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
+        stop "the forge's release $2 holds another SHA256SUMS than dist/'s: it is another release; nothing uploaded"
       elif [ "$state" = uploaded ] && [ "$draft" = false ]; then
-        fail "the forge's published release $2 holds $name, which is not dist/'s (its SHA-256 is ${digest:-not known}, not $own): nothing uploaded"
+        stop "the forge's published release $2 holds $name, which is not dist/'s (its SHA-256 is ${digest:-not known}, not $own): nothing uploaded"
       else
         parts="$parts $name:$state:$size:${digest:-none}"
       fi
@@ -249,7 +246,7 @@ EOF2
     draft=true
     held=
   else
-    fail "the forge's client could not say whether the release $2 is there: $(cat build-pages/view.err)"
+    stop "the forge's client could not say whether the release $2 is there: $(cat build-pages/view.err)"
   fi
   # SHA256SUMS alone first, and the rest after it: gh uploads the files of
   # one call side by side, in no fixed order, and a re-run tells this
@@ -270,11 +267,11 @@ EOF2
 page)
   [ $# = 2 ] || usage
   version_of "$2"
-  [ -f "dist/gjeje-$version-web.zip" ] || fail "no dist/gjeje-$version-web.zip for the page"
+  [ -f "dist/gjeje-$version-web.zip" ] || stop "no dist/gjeje-$version-web.zip for the page"
   rm -rf --one-file-system build-pages/site
   mkdir -p build-pages
   python3 -m zipfile -e "dist/gjeje-$version-web.zip" build-pages/site
-  [ -f build-pages/site/index.html ] || fail "the web page's zip holds no index.html at its top"
+  [ -f build-pages/site/index.html ] || stop "the web page's zip holds no index.html at its top"
   echo "the page of gjeje $version, in build-pages/site/"
   ;;
 *) usage ;;

@@ -9,28 +9,26 @@
 # version; with --version, only the own revision of VERSION.
 #   release/own-revision.sh SOURCE | --version VERSION
 set -eu
-fail() {
-  echo "FAIL: own-revision.sh: $*" >&2
-  exit 1
-}
+fault_prefix="FAIL: own-revision.sh: "
+. "$(dirname "$0")/../tools/faults.sh"
 own_of() { echo "$1~gjeje1"; }
 if [ "${1:-}" = --version ] && [ $# = 2 ]; then
   own_of "$2"
   exit 0
 fi
-[ $# = 1 ] || fail "usage: own-revision.sh SOURCE | --version VERSION"
+[ $# = 1 ] || stop "usage: own-revision.sh SOURCE | --version VERSION"
 changelog=$1/debian/changelog
-[ -f "$changelog" ] || fail "$1 holds no debian/changelog"
+[ -f "$changelog" ] || stop "$1 holds no debian/changelog"
 version=$(dpkg-parsechangelog -l "$changelog" -SVersion)
 case $version in
-*~gjeje*) fail "$changelog is the project's own revision already: $version" ;;
+*~gjeje*) stop "$changelog is the project's own revision already: $version" ;;
 esac
 own=$(own_of "$version")
 # The top entry's first line, NAME (VERSION) DISTRIBUTION; urgency=..., and
 # a first item in it, after the blank line below that line.
 sed -i -e "1s/ ($version) / ($own) /" \
   -e "2a\\  * The gjeje project's own build of $version, for its release's downloads;\\n    Debian's package of $version supersedes it." "$changelog"
-[ "$(dpkg-parsechangelog -l "$changelog" -SVersion)" = "$own" ] || fail "$changelog's top entry is not VERSION's"
+[ "$(dpkg-parsechangelog -l "$changelog" -SVersion)" = "$own" ] || stop "$changelog's top entry is not VERSION's"
 # No upload closes a bug with this revision: the override for the first
 # upload's, and the comment above it, go; so does a file left with none.
 overrides=$1/debian/gjeje.lintian-overrides

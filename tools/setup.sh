@@ -15,14 +15,12 @@
 set -eu
 cd "$(dirname "$0")/.."
 me="make setup"
-fail() {
-  echo "$me: $*" >&2
-  exit 1
-}
+fault_prefix="$me: "
+. tools/faults.sh
 changed=no
-[ "$(id -u)" = 0 ] || fail "needs root to install packages: run sudo make setup"
+[ "$(id -u)" = 0 ] || stop "needs root to install packages: run sudo make setup"
 command -v dpkg-query >/dev/null && command -v apt-get >/dev/null ||
-  fail "needs Debian's dpkg and apt-get: this machine has neither"
+  stop "needs Debian's dpkg and apt-get: this machine has neither"
 export DEBIAN_FRONTEND=noninteractive
 
 # The packages of LIST that are not installed yet.
@@ -41,7 +39,7 @@ status=$(mktemp)
 trap 'rm -f "$log" "$status"' EXIT
 install() {
   if [ $updated = no ]; then
-    apt-get update >"$log" 2>&1 || fail "apt-get update failed: $(grep '^[EW]:' "$log" | tail -n 1)"
+    apt-get update >"$log" 2>&1 || stop "apt-get update failed: $(grep '^[EW]:' "$log" | tail -n 1)"
     updated=yes
   fi
   echo "installing: $*"
@@ -53,9 +51,9 @@ install() {
   # not tee's, decides.
   : >"$status"
   { apt-get install -y --no-remove --no-install-recommends "$@" 2>&1 || echo $? >"$status"; } | tee "$log"
-  [ ! -s "$status" ] || fail "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
+  [ ! -s "$status" ] || stop "apt-get install failed: $(grep '^E:' "$log" | tail -n 1)"
   still=$(missing "$@" | tr "\n" " " | sed "s/ $//")
-  [ -z "$still" ] || fail "apt-get install left out: $still"
+  [ -z "$still" ] || stop "apt-get install left out: $still"
   changed=yes
 }
 
@@ -66,11 +64,11 @@ web_tools=yes
 if [ -z "${GOALS:-}" ]; then
   packages=$(table_packages tools/apt-packages | grep -vx nodejs)
 else
-  names=$(make --no-print-directory -s tools GOALS="$GOALS" 2>&1) || fail "$(echo "$names" | tail -n 1)"
+  names=$(make --no-print-directory -s tools GOALS="$GOALS" 2>&1) || stop "$(echo "$names" | tail -n 1)"
   packages=
   for name in $names; do
     package=$(table_package tools/apt-packages "$name")
-    [ -n "$package" ] || fail "no line of tools/apt-packages names $name, which GOALS need"
+    [ -n "$package" ] || stop "no line of tools/apt-packages names $name, which GOALS need"
     packages="$packages
 $package"
   done
@@ -100,13 +98,13 @@ web_setup() {
   if ! command -v node >/dev/null; then
     install nodejs npm
   fi
-  node_version=$(node -p process.versions.node) || fail "node is installed but does not start"
+  node_version=$(node -p process.versions.node) || stop "node is installed but does not start"
   [ "${node_version%%.*}" -ge 18 ] ||
-    fail "Node.js $node_version is older than 18, which the web tests need; it is kept: install Node.js 18 or later"
+    stop "Node.js $node_version is older than 18, which the web tests need; it is kept: install Node.js 18 or later"
   if ! command -v npm >/dev/null; then
     case $(dpkg-query -W -f='${Version}' nodejs 2>/dev/null || true) in
     *dfsg*) install npm ;; # Debian's own Node.js: Debian's npm goes with it
-    *) fail "Node.js $node_version has no npm beside it, and Debian's would conflict with it: install the npm of that Node.js" ;;
+    *) stop "Node.js $node_version has no npm beside it, and Debian's would conflict with it: install the npm of that Node.js" ;;
     esac
   fi
   echo "Node.js $node_version, npm $(npm --version)"
@@ -119,9 +117,9 @@ web_setup() {
   else
     # A clone belongs to whoever runs sudo: node_modules/ too.
     if [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
-      sudo -u "$SUDO_USER" npm ci --ignore-scripts --no-audit --no-fund || fail "npm ci failed"
+      sudo -u "$SUDO_USER" npm ci --ignore-scripts --no-audit --no-fund || stop "npm ci failed"
     else
-      npm ci --ignore-scripts --no-audit --no-fund || fail "npm ci failed"
+      npm ci --ignore-scripts --no-audit --no-fund || stop "npm ci failed"
     fi
     changed=yes
   fi

@@ -20,7 +20,7 @@ top=$(realpath "$(dirname "$0")/../..")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_pick 12
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 [ "$(id -u)" = 0 ] || stop "needs root, for the root and binfmt_misc"
 mapfile -t sources < <(debian_sources)
 [ ${#sources[@]} -gt 0 ] || stop "no $debian_release in this machine's package sources"

@@ -21,7 +21,7 @@ dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_own
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
 own_revision=$(realpath "$(dirname "$0")/../../release/own-revision.sh")

@@ -9,7 +9,7 @@
 #   made and removed by this check alone: see tools/scratch.sh)
 set -euo pipefail
 . "$(dirname "$0")/../../tools/scratch.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 [ -f "$1" ] || stop "no source tarball $1"
 tarball=$(realpath "$1")
 # The read-only mount below is undone with the folder.

@@ -24,7 +24,7 @@ set -euo pipefail
 last=${1:-4}
 top=$(realpath "$(dirname "$0")/../..")
 . "$top/tools/scratch.sh"
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 case $last in 1 | 2 | 3 | 4) ;; *) stop "LAST_STEP is $last: 1, 2, 3 or 4" ;; esac
 [ "$last" -lt 3 ] || [ "$(id -u)" = 0 ] || stop "stages 3 and 4 need root, for the chroots and the runner's root"
 forge=https://github.com/Ana-Kola/gjeje

@@ -20,6 +20,7 @@ done
 tree=$work/tree
 mkdir -p "$tree/release" "$tree/cmake" "$tree/debian" "$work/bin"
 cp "$top/release/forge.sh" "$top/release/identity.py" "$tree/release/"
+mkdir -p "$tree/tools" && cp "$top/tools/faults.sh" "$tree/tools/"
 cp "$top/cmake/Version.cmake" "$tree/cmake/"
 cp "$top/NEWS" "$tree/"
 (cd "$top" && cp --parents debian/changelog debian/control debian/copyright debian/upstream/metadata debian/watch \

@@ -9,7 +9,7 @@
 #   bash tests/release/lintian.sh DIST
 set -euo pipefail
 dist=$1
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 dsc=$(echo "$dist"/gjeje_*.dsc)
 [ -f "$dsc" ] || stop "no source package in $dist"
 suppress=()

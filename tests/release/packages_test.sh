@@ -28,7 +28,7 @@
 set -euo pipefail
 dist=$(cd "$1" && pwd)
 root=$(cd "$(dirname "$0")/../.." && pwd)
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 # The version, moment and UTC day of the release, from their one reader;
 # the Debian packages' version is a revision of it.
 read -r version released day <<<"$(cmake -P "$root/cmake/Version.cmake")"

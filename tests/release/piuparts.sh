@@ -35,7 +35,7 @@ dist=$(realpath "$1")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 [ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 deb=$(echo "$dist"/gjeje_*_amd64.deb)
 [ -f "$deb" ] || stop "no amd64 .deb in $dist"
 
@@ -116,7 +116,8 @@ tar -xzf "$base" -C "$checker"
 debian_network "$checker"
 mkdir "$checker/release"
 cp "$dist"/gjeje_* "$root/tests/release/lintian.sh" "$checker/release/"
-cp "$root/tests/faults.sh" "$checker/"
+mkdir "$checker/tools"
+cp "$root/tools/faults.sh" "$checker/tools/"
 mount -t proc proc "$checker/proc"
 status=0
 chroot "$checker" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root DEBIAN_FRONTEND=noninteractive bash -c \

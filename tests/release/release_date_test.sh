@@ -10,7 +10,7 @@ set -euo pipefail
 top=$(realpath "$(dirname "$0")/../..")
 work=$(mktemp -d)
 trap 'rm -rf --one-file-system "$work"' EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 copy=$work/tree
 mkdir "$copy"
 # The files of the tree: git's list in a clone (with the files not yet

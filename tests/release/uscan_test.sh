@@ -19,7 +19,7 @@ cleanup() {
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 # The forge's address as the packaging names it, https://HOST/OWNER/REPO,
 # and its API's, which the watch file reads the releases from.
 forge=$(GJEJE_TREE=$top python3 "$top/release/identity.py" forge)

@@ -29,7 +29,7 @@ top=$(realpath "$(dirname "$0")/../..")
 . "$top/tools/scratch.sh"
 . "$top/tools/debian.sh"
 [ -z "${DEBIAN:-}" ] || debian_pick "$DEBIAN"
-. "$(dirname "${BASH_SOURCE[0]}")/../faults.sh"
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 [ "$(id -u)" = 0 ] || stop "needs root, for the chroot"
 # Each step's output, kept after the chroot is gone, in a folder of its own.
 scratch_make "$(realpath -m "${2:-$top/build-chroot}")/newcomer-$debian_release-logs"

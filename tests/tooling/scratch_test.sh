@@ -17,8 +17,8 @@ copy=$outer/checkout
 home=$outer/home
 mkdir -p "$copy/tests/release" "$copy/release" "$copy/tools" "$home" "$outer/theirs"
 cp "$top/tests/release/distcheck.sh" "$top/tests/release/signing_test.py" "$copy/tests/release/"
-cp "$top/tests/faults.py" "$top/tests/faults.sh" "$copy/tests/"
-cp "$top/tools/scratch.sh" "$top/tools/platforms.sh" "$top/tools/platforms" "$copy/tools/"
+cp "$top/tests/faults.py" "$copy/tests/"
+cp "$top/tools/scratch.sh" "$top/tools/faults.sh" "$top/tools/platforms.sh" "$top/tools/platforms" "$copy/tools/"
 cp "$top"/release/*.py "$top/release/own-revision.sh" "$copy/release/"
 cp "$top/Makefile" "$copy/"
 echo "someone's" >"$outer/theirs/file"
