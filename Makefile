@@ -311,34 +311,39 @@ CI_STEPS :=
 # The set-up that CONTRIBUTING.md gives a contributor's machine; every other
 # step comes after it.
 $(call ci_step,setup,setup)
-# Two releases from two clones; the longest step, so first.
-$(call ci_step,reproducible,reproducible,setup)
 # The source package built natively under armhf's emulation: of the tree,
-# and so with no step before it.
+# and so with no step before it; the longest step, so first.
 $(call ci_step,debian-armhf,debian-armhf,setup)
-# A maintainer's first day, up to make test on the maintainer's identity.
-$(call ci_step,first-day,first-day LAST_STEP=2,setup)
-# The release builds in build-windows/, build-web/ and dist/: after the
-# tests that use those trees, and after the source tarball that dist/ holds.
-$(call ci_step,web,test-web,setup)
-$(call ci_step,windows,test-windows,setup)
-$(call ci_step,dist,dist distcheck,setup)
-$(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup web windows dist)
-$(call ci_step,signing,test-signing,setup packages)
-$(call ci_step,debian-rebuild,debian-rebuild,setup packages)
-$(call ci_step,check-packages,check-packages,setup packages)
+# The release in dist/, after the source tarball alone there, which it
+# makes anew; it builds the trees of build-portable*/, build-windows/ and
+# build-web/ that the release is packed from, so their suites come after
+# it, and the signed release, packed again from build-windows/, after
+# the Windows suite, which plays the .zip and the installer there.
+$(call ci_step,dist,dist,setup)
+$(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup dist)
+$(call ci_step,web,test-web,setup packages)
+$(call ci_step,windows,test-windows,setup packages)
+$(call ci_step,signing,test-signing,setup packages windows)
 $(call ci_step,piuparts,piuparts,setup packages)
 $(call ci_step,piuparts-13,piuparts DEBIAN=13,setup packages)
-# The README's test command.
-$(call ci_step,test,test,setup)
-$(call ci_step,asan,asan,setup)
-$(call ci_step,tidy,tidy,setup)
+# Two releases from two clones.
+$(call ci_step,reproducible,reproducible,setup)
+$(call ci_step,debian-rebuild,debian-rebuild,setup packages)
+# The source tarball that the release holds, which `make dist` makes too.
+$(call ci_step,distcheck,distcheck,setup dist packages)
+$(call ci_step,check-packages,check-packages,setup packages)
+$(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
+$(call ci_step,rehearsal,test-rehearsal,setup)
+# A maintainer's first day, up to make test on the maintainer's identity.
+$(call ci_step,first-day,first-day LAST_STEP=2,setup)
 $(call ci_step,newcomer,newcomer LAST_STEP=3,setup)
 $(call ci_step,newcomer-13,newcomer LAST_STEP=3 DEBIAN=13,setup)
+$(call ci_step,asan,asan,setup)
+# The README's test command.
+$(call ci_step,test,test,setup)
+$(call ci_step,tidy,tidy,setup)
 $(call ci_step,platforms,test-platforms,setup)
-$(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
 $(call ci_step,format,format-check,setup)
-$(call ci_step,rehearsal,test-rehearsal,setup)
 
 STEPS ?=
 CI_LOGS ?= build-ci

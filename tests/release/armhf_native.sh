@@ -57,7 +57,7 @@ cd /build
 dpkg-source -x gjeje_'"$version"'.dsc gjeje
 apt-get build-dep -y --no-install-recommends ./gjeje
 cd gjeje
-dpkg-buildpackage -b --no-sign 2>&1 | tee ../build.log'
+dpkg-buildpackage -b --no-sign -J"$(nproc)" 2>&1 | tee ../build.log'
 TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=armhf \
   --customize-hook='mkdir "$1/build"' \
   --customize-hook="copy-in $dsc ${dsc%.dsc}.debian.tar.xz $dist/gjeje_${version%-*}.orig.tar.gz /build" \

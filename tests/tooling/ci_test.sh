@@ -54,17 +54,17 @@ steps=$(env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL make --no-print-directory -C "$t
 
 # A planted failure: named, its whole log shown, the steps after it not
 # run, and every other step run to its end and reported.
-run planted -- FAIL=test-windows CI_JOBS=4
+run planted -- FAIL=packages CI_JOBS=4
 out=$work/planted.out
 [ "$status" = 2 ] || fail "a failed step: make ci exited $status"
-grep -qx -- "---- FAILED: windows (make test-windows)" "$out" || fail "the failed step is not named at the end"
-grep -A3 -- "the whole log of the failed step windows" "$out" | grep -qx "planted failure in test-windows" ||
+grep -q -- "^---- FAILED: packages (make packages " "$out" || fail "the failed step is not named at the end"
+grep -A3 -- "the whole log of the failed step packages" "$out" | grep -qx "planted failure in packages" ||
   fail "the failed step's whole log is not shown"
-for name in packages signing debian-rebuild check-packages piuparts; do
+for name in web windows signing debian-rebuild check-packages piuparts distcheck; do
   grep -qE "^$name +not run " "$out" || fail "$name, after the failed step, is not reported as not run"
   ! grep -qx "start ${name}" "$work/events" || fail "$name ran after the step it comes after failed"
 done
-for name in test asan tidy fuzz format dist web; do
+for name in test asan tidy fuzz format dist platforms; do
   grep -qE "^$name +ok, " "$out" || fail "$name, which shares nothing with the failed step, did not pass"
 done
 [ "$(grep -cE '^[a-z0-9-]+ +(ok,|FAILED,|not run)' "$out")" = "$(wc -l <<<"$steps")" ] ||
@@ -72,15 +72,16 @@ done
 echo "a planted failure is named with its whole log; the others finish and report"
 
 # Side by side: the web step passes only while the Windows one runs beside
-# it; the release waits for both, and for the source tarball.
+# it; both wait for the release, which builds their trees, and the release
+# for the source tarball; the signed release waits for the Windows suite.
 run together -- WAIT=test-web:test-windows CI_JOBS=4
 [ "$status" = 0 ] || fail "with room for four steps, the web and Windows steps did not run side by side: $(cat "$work/together.out")"
-packages=$(grep -nx "start packages" "$work/events" | cut -d: -f1)
-for before in test-web test-windows distcheck; do
-  [ "$(grep -nx "end $before" "$work/events" | cut -d: -f1)" -lt "$packages" ] ||
-    fail "the release started before make $before had ended"
+line() { grep -nx "$1" "$work/events" | cut -d: -f1; }
+for order in "dist packages" "packages test-web" "packages test-windows" "test-windows test-signing"; do
+  read -r before after <<<"$order"
+  [ "$(line "end $before")" -lt "$(line "start $after")" ] || fail "make $after started before make $before had ended"
 done
-echo "steps that share nothing run side by side; the release waits for the steps it comes after"
+echo "steps that share nothing run side by side; a step waits for the steps it comes after"
 
 # One at a time: every step ends before the next starts.
 run alone -- CI_JOBS=1
