@@ -199,10 +199,11 @@ reproducible:
 	$(call need)
 	sh tests/release/reproducible.sh
 
-## dist: the source tarball alone, every file git tracks, in a dist/ made anew
+## dist: the source tarball alone, every file git tracks, in a folder made anew; DIST (dist/)
+DIST ?= dist
 dist:
 	$(call need)
-	/usr/bin/python3 release/packages.py --source dist
+	/usr/bin/python3 release/packages.py --source $(DIST)
 
 # The signing settings of the environment (MAINTAINING.md, Signing),
 # checked as a release checks them before it builds: each names what it
@@ -230,11 +231,11 @@ test-signing:
 # installing and purging it, autopkgtest running the installed game's own
 # test (debian/tests/), and that Debian's lintian. The chroots need root.
 VERSION = $(firstword $(shell cmake -P cmake/Version.cmake))
-## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree
+## distcheck: after make dist, the source tarball built, tested and installed from a read-only tree; DIST
 distcheck:
 	$(call need)
-	$(if $(wildcard dist/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no dist/gjeje-$(VERSION).tar.gz: run make dist first))
-	bash tests/release/distcheck.sh dist/gjeje-$(VERSION).tar.gz
+	$(if $(wildcard $(DIST)/gjeje-$(VERSION).tar.gz),,$(error make distcheck: no $(DIST)/gjeje-$(VERSION).tar.gz: run make dist first))
+	bash tests/release/distcheck.sh $(DIST)/gjeje-$(VERSION).tar.gz
 
 ## debian-rebuild: after make packages, the amd64 .deb rebuilt in a clean chroot, byte for byte (root)
 debian-rebuild:
@@ -314,13 +315,12 @@ $(call ci_step,setup,setup)
 # The source package built natively under armhf's emulation: of the tree,
 # and so with no step before it; the longest step, so first.
 $(call ci_step,debian-armhf,debian-armhf,setup)
-# The release in dist/, after the source tarball alone there, which it
-# makes anew; it builds the trees of build-portable*/, build-windows/ and
-# build-web/ that the release is packed from, so their suites come after
-# it, and the signed release, packed again from build-windows/, after
-# the Windows suite, which plays the .zip and the installer there.
-$(call ci_step,dist,dist,setup)
-$(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup dist)
+# The release in dist/: it builds the trees of build-portable*/,
+# build-windows/ and build-web/ that the release is packed from, so their
+# suites come after it, and the signed release, packed again from
+# build-windows/, after the Windows suite, which plays the .zip and the
+# installer there.
+$(call ci_step,packages,packages FORGE=$$(TREE_FORGE),setup)
 $(call ci_step,web,test-web,setup packages)
 $(call ci_step,windows,test-windows,setup packages)
 $(call ci_step,signing,test-signing,setup packages windows)
@@ -329,8 +329,8 @@ $(call ci_step,piuparts-13,piuparts DEBIAN=13,setup packages)
 # Two releases from two clones.
 $(call ci_step,reproducible,reproducible,setup)
 $(call ci_step,debian-rebuild,debian-rebuild,setup packages)
-# The source tarball that the release holds, which `make dist` makes too.
-$(call ci_step,distcheck,distcheck,setup dist packages)
+# The source tarball alone, in a folder of its own beside the release's.
+$(call ci_step,dist,dist distcheck DIST=build-dist,setup)
 $(call ci_step,check-packages,check-packages,setup packages)
 $(call ci_step,fuzz,fuzz FUZZ_SECONDS=60,setup)
 $(call ci_step,rehearsal,test-rehearsal,setup)

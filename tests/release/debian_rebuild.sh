@@ -24,6 +24,7 @@ debian_own
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 dsc=$(echo "$dist"/gjeje_*.dsc)
 version=$(sed -n 's/^Version: //p' "$dsc")
+# The project's own revision, which says its faults as every script does.
 own_revision=$(realpath "$(dirname "$0")/../../release/own-revision.sh")
 deb="gjeje_$(sh "$own_revision" --version "$version")_amd64.deb"
 [ -f "$dist/$deb" ] || stop "no $deb in $dist"
@@ -50,8 +51,9 @@ cd cross
 dpkg-buildpackage -aarmhf -Pcross -b --no-sign'
 cross_deb="gjeje_${version}_armhf.deb"
 TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=amd64,armhf \
-  --customize-hook='mkdir "$1/build"' \
+  --customize-hook='mkdir "$1/build" "$1/tools"' \
   --customize-hook="copy-in $dsc ${dsc%.dsc}.debian.tar.xz $dist/gjeje_${version%-*}.orig.tar.gz $own_revision /build" \
+  --customize-hook="copy-in $(realpath "$(dirname "$0")/../../tools/faults.sh") /tools" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
     DEBIAN_FRONTEND=noninteractive sh -c '$build'" \
   --customize-hook="copy-out /build/$deb /build/$cross_deb $scratch/out" \

@@ -60,7 +60,7 @@ out=$work/planted.out
 grep -q -- "^---- FAILED: packages (make packages " "$out" || fail "the failed step is not named at the end"
 grep -A3 -- "the whole log of the failed step packages" "$out" | grep -qx "planted failure in packages" ||
   fail "the failed step's whole log is not shown"
-for name in web windows signing debian-rebuild check-packages piuparts distcheck; do
+for name in web windows signing debian-rebuild check-packages piuparts; do
   grep -qE "^$name +not run " "$out" || fail "$name, after the failed step, is not reported as not run"
   ! grep -qx "start ${name}" "$work/events" || fail "$name ran after the step it comes after failed"
 done
@@ -72,12 +72,12 @@ done
 echo "a planted failure is named with its whole log; the others finish and report"
 
 # Side by side: the web step passes only while the Windows one runs beside
-# it; both wait for the release, which builds their trees, and the release
-# for the source tarball; the signed release waits for the Windows suite.
+# it; both wait for the release, which builds their trees, and the signed
+# release for the Windows suite.
 run together -- WAIT=test-web:test-windows CI_JOBS=4
 [ "$status" = 0 ] || fail "with room for four steps, the web and Windows steps did not run side by side: $(cat "$work/together.out")"
 line() { grep -nx "$1" "$work/events" | cut -d: -f1; }
-for order in "dist packages" "packages test-web" "packages test-windows" "test-windows test-signing"; do
+for order in "packages test-web" "packages test-windows" "test-windows test-signing"; do
   read -r before after <<<"$order"
   [ "$(line "end $before")" -lt "$(line "start $after")" ] || fail "make $after started before make $before had ended"
 done
