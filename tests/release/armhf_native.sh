@@ -8,40 +8,45 @@
 # does. Its program must be dynamic, PIE, ARMv7 with hard-float calls,
 # clean under hardening-check, and its package without Built-Using, and
 # lintian must have nothing to say of it: the static ARMv6 program is the
-# release's own armhf .deb's (release/pi_deb.py), none of debian/'s.
+# release's own armhf .deb's (release/static_deb.py), none of debian/'s.
 #
-# binfmt_misc is mounted, and qemu-user-static's qemu-arm registered with
-# it (its F flag: the root needs no copy of qemu), where the machine has
-# neither; what this did is undone afterwards, also on failure. The root
-# lives in a temporary folder under SCRATCH, removed afterwards too.
+# Where the machine has not registered qemu-user-static's qemu-arm with
+# binfmt_misc, this run registers its own entry (the F flag: the root needs
+# no copy of qemu), named for it, and removes that entry afterwards, also
+# on failure; binfmt_misc, where it is not mounted, is mounted in a mount
+# namespace of the run's own. So a run beside another, which has its own
+# entry and mount, leaves the other's alone: the kernel drops every entry
+# when the last mount of binfmt_misc goes. The root lives in a temporary
+# folder under SCRATCH, removed afterwards too.
 #   bash tests/release/armhf_native.sh [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
+[ "$(id -u)" = 0 ] || { echo "FAIL: needs root, for the root and binfmt_misc" >&2; exit 1; }
+[ -n "${GJEJE_OWN_MOUNTS:-}" ] || GJEJE_OWN_MOUNTS=yes exec unshare --mount --propagation private bash "$0" "$@"
 top=$(realpath "$(dirname "$0")/../..")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_pick 12
 . "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
-[ "$(id -u)" = 0 ] || stop "needs root, for the root and binfmt_misc"
 mapfile -t sources < <(debian_sources)
 [ ${#sources[@]} -gt 0 ] || stop "no $debian_release in this machine's package sources"
 
 binfmt=/proc/sys/fs/binfmt_misc
-mounted=no
+entry=qemu-arm
 registered=no
 undo() {
-  [ $registered = no ] || echo -1 >"$binfmt/qemu-arm" || echo "FAIL: qemu-arm is still registered" >&2
-  [ $mounted = no ] || umount "$binfmt" || echo "FAIL: $binfmt is still mounted" >&2
+  [ $registered = no ] || echo -1 >"$binfmt/$entry" || echo "FAIL: $entry is still registered" >&2
 }
 trap undo EXIT
 if [ ! -e "$binfmt/register" ]; then
   mount -t binfmt_misc binfmt_misc "$binfmt" || stop "cannot mount binfmt_misc on $binfmt"
-  mounted=yes
 fi
 if [ ! -e "$binfmt/qemu-arm" ]; then
-  tr -d '\n' </usr/lib/binfmt.d/qemu-arm.conf >"$binfmt/register" || stop "cannot register qemu-arm with binfmt_misc"
+  entry=gjeje-qemu-arm-$$
+  sed "s/^:qemu-arm:/:$entry:/" /usr/lib/binfmt.d/qemu-arm.conf | tr -d '\n' >"$binfmt/register" ||
+    stop "cannot register qemu-arm with binfmt_misc"
   registered=yes
 fi
-grep -qx enabled "$binfmt/qemu-arm" || stop "qemu-arm is registered with binfmt_misc but not enabled"
+grep -qx enabled "$binfmt/$entry" || stop "$entry is registered with binfmt_misc but not enabled"
 
 scratch_folder "$(realpath -m "${1:-$top/build-chroot}")/armhf-native"
 mkdir -p "$scratch/out"
