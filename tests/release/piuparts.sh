@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Debian's install-and-removal tester on DIST's amd64 .deb, and on its armhf
-# one in a root that takes armhf too: piuparts
+# Debian's install-and-removal tester on DIST's amd64 .deb, and on each
+# static one in a root that takes its architecture too: piuparts
 # installs it, removes it and purges it in a minimal chroot of a Debian
 # release (DEBIAN, a codename or number of tools/debian.sh's list, by
 # default the one that builds the release files; made by mmdebstrap
@@ -53,16 +53,21 @@ TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root $debian_release "$bas
 piuparts --basetgz="$base" --distribution=$debian_release --mirror="$mirror main" \
   --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$deb"
 echo "piuparts: $(basename "$deb") installs, removes and purges cleanly on Debian $debian_version"
-# The armhf .deb, every 32-bit Pi's, the same way: its program is static and
-# it depends on nothing, so a root that takes armhf as a foreign
-# architecture installs it as a Pi would, with nothing to emulate.
-pi_deb=$(echo "$dist"/gjeje_*_armhf.deb)
-[ -f "$pi_deb" ] || stop "no armhf .deb in $dist"
-pi_base="$scratch/$debian_release-minbase-armhf.tar.gz"
-TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root --architectures=amd64,armhf $debian_release "$pi_base" "$mirror"
-piuparts --basetgz="$pi_base" --distribution=$debian_release --mirror="$mirror main" \
-  --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$pi_deb"
-echo "piuparts: $(basename "$pi_deb") installs, removes and purges cleanly on Debian $debian_version"
+# Each static .deb (tools/platforms), every 32-bit Pi's armhf one among
+# them, the same way: its program is static and it depends on nothing, so a
+# root that takes its architecture as a foreign one installs it as that
+# processor's machine would, with nothing to emulate.
+while read -r arch _ _ _ _ kind <&3; do
+  [ "$kind" = static ] || continue
+  static_deb=$(echo "$dist"/gjeje_*_"$arch".deb)
+  [ -f "$static_deb" ] || stop "no $arch .deb in $dist"
+  static_base="$scratch/$debian_release-minbase-$arch.tar.gz"
+  TMPDIR="$scratch" mmdebstrap --variant=minbase --mode=root --architectures="amd64,$arch" $debian_release \
+    "$static_base" "$mirror"
+  piuparts --basetgz="$static_base" --distribution=$debian_release --mirror="$mirror main" \
+    --tmpdir="$scratch" --no-upgrade-test --ignore=/var/cache/debconf/tmp.ci/ "$static_deb"
+  echo "piuparts: $(basename "$static_deb") installs, removes and purges cleanly on Debian $debian_version"
+done 3< <(sh "$(dirname "$0")/../../tools/platforms.sh")
 
 root=$(dirname "$0")/../..
 line=$(grep -o 'sudo apt install \./gjeje_[^`]*' "$root/README.md" | head -n 1)
