@@ -1,9 +1,10 @@
 # A thin front over CMake's presets, one build tree each (build-PRESET/), so
 # that the plain CMake route in build/ never meets them: each build is one
-# workflow preset of CMakePresets.json (configure, build, and for test-*
-# the tests). Warnings are errors under CI (CMakePresets.json, from CI's own
-# setting). `make` alone lists the goals, the one list of them that the
-# guide points to: each goal's line is the "## " comment above it.
+# workflow preset of CMakePresets.json (configure and build), and each
+# suite the preset's three steps, its workflow test-PRESET's. Warnings are
+# errors under CI (CMakePresets.json, from CI's own setting). `make` alone
+# lists the goals, the one list of them that the guide points to: each
+# goal's line is the "## " comment above it.
 CXX_SOURCES := $(wildcard src/*.cpp tests/game/*.cpp fuzz/*.cpp bench/*.cpp)
 # The web build's sources are formatted with the rest; clang-tidy reads them
 # through the web build's compile commands, with emscripten's headers and
@@ -70,22 +71,21 @@ build:
 # match it (ctest -R), and LIST=yes lists the names without running them.
 TESTS ?=
 LIST ?=
-# suite CONFIGURE-PRESET WORKFLOW-PRESET: the workflow whole, or with a
-# selection its three steps, the last one given the selection.
-suite = $(if $(TESTS)$(LIST),$(call suite_checks)cmake --preset $1 && cmake --build --preset $1 && \
-	ctest --preset $1 $(if $(TESTS),-R '$(TESTS)') $(if $(LIST),-N),cmake --workflow --preset $2)
+# suite PRESET: its three steps, the tests given the selection.
+suite = $(suite_checks)cmake --preset $1 && cmake --build --preset $1 && \
+	ctest --preset $1 $(if $(TESTS),-R '$(TESTS)') $(if $(LIST),-N)
 suite_checks = $(if $(filter-out yes,$(LIST)),$(error make $@: LIST takes yes, not "$(LIST)"))$(if \
 	$(findstring ',$(TESTS)),$(error make $@: TESTS cannot hold a single quote))
 
 ## test: the game and its tests (build-test/); TESTS=REGEX: only the tests it names; LIST=yes: their names
 test:
 	$(call need)
-	$(call suite,test,test)
+	$(call suite,test)
 
 ## asan: the same suite under AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/); TESTS, LIST
 asan:
 	$(call need)
-	$(call suite,asan,asan)
+	$(call suite,asan)
 
 ## windows: the Windows console program and its installer, cross-built with MinGW-w64 (build-windows/)
 windows:
@@ -95,7 +95,7 @@ windows:
 ## test-windows: the Windows program and its installer, with their tests under Wine; TESTS, LIST
 test-windows:
 	$(call need)
-	$(call suite,windows,test-windows)
+	$(call suite,windows)
 
 # The cross-built Linux programs of tools/platforms, as the players'
 # packages hold them, each with its whole suite under qemu-user, as the
@@ -111,7 +111,7 @@ $1:
 
 test-$1:
 	$$(call need)
-	$$(call suite,$1,test-$1)
+	$$(call suite,$1)
 endef
 $(foreach platform,$(PLATFORMS),$(eval $(call cross_suite,$(platform))))
 
@@ -141,7 +141,7 @@ npm_stop = $(if $(filter current,$1),,$(if $(filter FAIL:,$(firstword $1)),$(err
 test-web:
 	$(call need)
 	$(NEED_NPM_TOOLS)
-	$(call suite,web,test-web)
+	$(call suite,web)
 
 # The web manifest's screenshots, made from the page itself playing a game
 # (web/screenshots.mjs), into web/screenshots/, which git keeps; the page's
