@@ -107,9 +107,20 @@ def run(*command, **options):
 
 def logged(log, *command, env=None, cwd=None):
     """COMMAND with its output in LOG, shown only when it fails."""
-    with open(log, "w", encoding="utf-8") as out:
-        done = subprocess.run(command, stdout=out, stderr=subprocess.STDOUT, env=env, cwd=cwd, check=False)
-    if done.returncode != 0:
+    logged_together([(log, command, env, cwd)])
+
+
+def logged_together(jobs):
+    """Each (LOG, COMMAND, ENV, CWD) of JOBS, all at once, each with its
+    output in its LOG, shown only when it fails: the first that failed."""
+    running = []
+    for log, command, env, cwd in jobs:
+        with open(log, "w", encoding="utf-8") as out:
+            running.append((log, command, subprocess.Popen(command, stdout=out, stderr=subprocess.STDOUT, env=env,
+                                                           cwd=cwd)))
+    failed = [(log, command) for log, command, process in running if process.wait() != 0]
+    if failed:
+        log, command = failed[0]
         with open(log, encoding="utf-8", errors="replace") as said:
             sys.stderr.write(said.read())
         fail("%s; its log is %s" % (" ".join(command), log))
@@ -290,17 +301,20 @@ def build(mode, work, version, debian_version, own_version, source_tarball, dist
     # Each .deb from the source package, in a folder of its own, as Debian's
     # builders build it, but of the project's own revision (own-revision.sh):
     # another processor's cross-built, with its tests left to the build,
-    # which runs none it cannot run.
+    # which runs none it cannot run. They share nothing, so they are built
+    # side by side.
+    builds = []
     for row in PLATFORMS:
         arch = row["arch"]
         os.makedirs(os.path.join(work, arch))
         if row["deb"] != "built":
             continue
         options = ["-a" + arch, "-Pcross"] if row["compiler"] != "-" else []
-        logged(os.path.join(work, arch + ".log"), "sh", "-c",
-               'dpkg-source -x ../gjeje_$1.dsc gjeje && sh "$2/release/own-revision.sh" gjeje && cd gjeje && '
-               'shift 2 && dpkg-buildpackage -b --no-sign "$@"', "sh", debian_version, ROOT, *options,
-               env=changelog_env, cwd=os.path.join(work, arch))
+        builds.append((os.path.join(work, arch + ".log"), [
+            "sh", "-c", 'dpkg-source -x ../gjeje_$1.dsc gjeje && sh "$2/release/own-revision.sh" gjeje && cd gjeje && '
+            'shift 2 && dpkg-buildpackage -b --no-sign "$@"', "sh", debian_version, ROOT, *options],
+            changelog_env, os.path.join(work, arch)))
+    logged_together(builds)
     # A static one (every 32-bit Raspberry Pi's armhf): amd64's with the
     # tarball's program.
     for row in PLATFORMS:
