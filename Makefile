@@ -20,7 +20,8 @@ $(if $(PLATFORMS),,$(error make: tools/platforms gives no processor to cross-bui
 
 .DEFAULT_GOAL := help
 .PHONY: help setup tools ci rehearse newcomer first-day identity play build test asan windows test-windows \
-	platforms $(PLATFORMS) $(addprefix test-,$(PLATFORMS)) test-platforms web test-web portable packages check-packages reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
+	platforms $(PLATFORMS) $(addprefix test-,$(PLATFORMS)) test-platforms web test-web portable packages check-packages \
+	reproducible dist sign-check test-signing distcheck debian-rebuild debian-armhf \
 	test-rehearsal screenshots \
 	piuparts fuzz bench bench-suite format format-check tidy clean
 
@@ -290,12 +291,14 @@ test-rehearsal:
 # CI: every step of `make ci`, each one goal of this Makefile run by a make
 # of its own, with its output in $(CI_LOGS)/STEP.log. The steps that share
 # nothing (no build tree, Wine prefix, chroot or dist/) run side by side,
-# CI_JOBS at once (half the cores, at least one), by make's own -j, and -k
-# lets the others run on past a failed one; a step waits for the steps it
-# comes after, which are its prerequisites, and where several could start,
-# they start in the order of this table: the longest chains first. STEPS
-# names some of the steps: those run alone, each taking what the steps it
-# comes after would have made as already there.
+# CI_JOBS at once (by default all that can), by make's own -j, and -k lets
+# the others run on past a failed one; a step waits for the steps it comes
+# after, which are its prerequisites, and where several could start, they
+# start in the order of this table. The steps of the longest chains,
+# CI_FIRST, take the machine's time first: every other runs at a lower
+# priority (nice), as it has time to spare. STEPS names some of the
+# steps: those run alone, each taking what the steps it comes after would
+# have made as already there.
 # ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables. A
 # step is a name in CI_STEPS, its command, and its rule, which comes after
 # the steps of AFTER that this run plays.
@@ -347,7 +350,10 @@ $(call ci_step,format,format-check,setup)
 
 STEPS ?=
 CI_LOGS ?= build-ci
-CI_JOBS ?= $(shell n=$$(($$(nproc) / 2)); echo $$((n > 0 ? n : 1)))
+CI_JOBS ?= $(words $(CI_SELECTED))
+# The native armhf build under emulation, the longest step; the release,
+# and the page's suite after it.
+CI_FIRST := debian-armhf packages web
 # What runs each step's goal: make, out of this make's jobs and flags (a
 # test plants a stand-in).
 CI_MAKE ?= make
@@ -374,7 +380,8 @@ ci_run = mkdir -p $(CI_LOGS) && rm -f $(CI_LOGS)/*.log $(CI_LOGS)/*.result && \
 # one line as it ends.
 ci-%:
 	@start=$$(date +%s); status=0; \
-	env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL $(CI_MAKE) $(ci_command_$*) >$(CI_LOGS)/$*.log 2>&1 </dev/null || status=$$?; \
+	$(if $(filter $*,$(CI_FIRST)),,nice -n 10) env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL $(CI_MAKE) $(ci_command_$*) \
+		>$(CI_LOGS)/$*.log 2>&1 </dev/null || status=$$?; \
 	took=$$(($$(date +%s) - start)); echo "$$status $$took" >$(CI_LOGS)/$*.result; \
 	if [ $$status = 0 ]; then printf '== %-16s ok after %d s\n' $* $$took; \
 	else printf '== %-16s FAILED after %d s (status %d)\n' $* $$took $$status; exit 1; fi

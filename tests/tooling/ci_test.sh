@@ -16,6 +16,7 @@ cd "$(dirname "$0")"
 for goal; do
   case $goal in *=*) continue ;; esac
   echo "start $goal" >>events
+  echo "$goal $(nice)" >>niceness
   case " $WAIT " in
   *" $goal:"*)
     other=$(echo " $WAIT " | sed "s/.* $goal:\([^ ]*\) .*/\1/")
@@ -44,7 +45,7 @@ run() {
     shift
   done
   shift
-  rm -rf "$work/events" "$work/logs"
+  rm -rf "$work/events" "$work/niceness" "$work/logs"
   status=0
   env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL "$@" make --no-print-directory -C "$top" ci STEPS="${steps[*]}" CI_LOGS="$work/logs" \
     CI_MAKE="sh $work/goal.sh" >"$work/$name.out" 2>&1 || status=$?
@@ -82,6 +83,13 @@ for order in "packages test-web" "packages test-windows" "test-windows test-sign
   [ "$(line "end $before")" -lt "$(line "start $after")" ] || fail "make $after started before make $before had ended"
 done
 echo "steps that share nothing run side by side; a step waits for the steps it comes after"
+# The longest chains' steps take the machine's time first; the others make
+# way for them.
+base=$(nice)
+for pair in "debian-armhf $base" "packages $base" "test-web $base" "test $((base + 10))" "test-windows $((base + 10))"; do
+  grep -qx "$pair" "$work/niceness" || fail "make ${pair% *} did not run at niceness ${pair#* }: $(grep "^${pair% *} " "$work/niceness")"
+done
+echo "the longest chains' steps run first in the machine's time, the others niced"
 
 # One at a time: every step ends before the next starts.
 run alone -- CI_JOBS=1
