@@ -85,8 +85,10 @@ done
 echo "steps that share nothing run side by side; a step waits for the steps it comes after"
 # The longest chains' steps take the machine's time first; the others make
 # way for them.
+# (nice stops at 19, as it does where this test runs niced itself.)
 base=$(nice)
-for pair in "debian-armhf $base" "packages $base" "test-web $base" "test $((base + 10))" "test-windows $((base + 10))"; do
+niced=$((base + 10 > 19 ? 19 : base + 10))
+for pair in "debian-armhf $base" "packages $base" "test-web $base" "test $niced" "test-windows $niced"; do
   grep -qx "$pair" "$work/niceness" || fail "make ${pair% *} did not run at niceness ${pair#* }: $(grep "^${pair% *} " "$work/niceness")"
 done
 echo "the longest chains' steps run first in the machine's time, the others niced"
