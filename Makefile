@@ -295,8 +295,8 @@ test-rehearsal:
 # the others run on past a failed one; a step waits for the steps it comes
 # after, which are its prerequisites, and where several could start, they
 # start in the order of this table. The steps of the longest chains,
-# CI_FIRST, take the machine's time first: every other runs at a lower
-# priority (nice), as it has time to spare. STEPS names some of the
+# CI_FIRST, take the machine's time first: every other runs at the lowest
+# priority (nice 19), as it has time to spare. STEPS names some of the
 # steps: those run alone, each taking what the steps it comes after would
 # have made as already there.
 # ci_step NAME,COMMAND,AFTER: COMMAND, make's goal and its variables. A
@@ -380,7 +380,7 @@ ci_run = mkdir -p $(CI_LOGS) && rm -f $(CI_LOGS)/*.log $(CI_LOGS)/*.result && \
 # one line as it ends.
 ci-%:
 	@start=$$(date +%s); status=0; \
-	$(if $(filter $*,$(CI_FIRST)),,nice -n 10) env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL $(CI_MAKE) $(ci_command_$*) \
+	$(if $(filter $*,$(CI_FIRST)),,nice -n 19) env -u MAKEFLAGS -u MFLAGS -u MAKELEVEL $(CI_MAKE) $(ci_command_$*) \
 		>$(CI_LOGS)/$*.log 2>&1 </dev/null || status=$$?; \
 	took=$$(($$(date +%s) - start)); echo "$$status $$took" >$(CI_LOGS)/$*.result; \
 	if [ $$status = 0 ]; then printf '== %-16s ok after %d s\n' $* $$took; \

@@ -63,7 +63,10 @@ dpkg-source -x gjeje_'"$version"'.dsc gjeje
 apt-get build-dep -y --no-install-recommends ./gjeje
 cd gjeje
 dpkg-buildpackage -b --no-sign -J"$(nproc)" 2>&1 | tee ../build.log'
-TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=armhf \
+# dpkg, emulated like every program of the root, need not wait for each
+# file to reach the disk of a root that is thrown away: on a busy disk that
+# wait is much of its time.
+TMPDIR="$scratch" mmdebstrap --variant=buildd --mode=root --architectures=armhf --dpkgopt=force-unsafe-io \
   --customize-hook='mkdir "$1/build"' \
   --customize-hook="copy-in $dsc ${dsc%.dsc}.debian.tar.xz $dist/gjeje_${version%-*}.orig.tar.gz /build" \
   --customize-hook="chroot \"\$1\" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \

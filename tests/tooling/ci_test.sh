@@ -85,10 +85,8 @@ done
 echo "steps that share nothing run side by side; a step waits for the steps it comes after"
 # The longest chains' steps take the machine's time first; the others make
 # way for them.
-# (nice stops at 19, as it does where this test runs niced itself.)
 base=$(nice)
-niced=$((base + 10 > 19 ? 19 : base + 10))
-for pair in "debian-armhf $base" "packages $base" "test-web $base" "test $niced" "test-windows $niced"; do
+for pair in "debian-armhf $base" "packages $base" "test-web $base" "test 19" "test-windows 19"; do
   grep -qx "$pair" "$work/niceness" || fail "make ${pair% *} did not run at niceness ${pair#* }: $(grep "^${pair% *} " "$work/niceness")"
 done
 echo "the longest chains' steps run first in the machine's time, the others niced"
