@@ -50,8 +50,8 @@ release is; then `--sign DIST`, given the settings, signs what it built
 and lays the release out in DIST.
 
 The release's other scripts of this folder are its modules: archive, msi,
-sign, static_deb and winget. It runs on Debian's own Python, which has winget's yaml
-and jsonschema.
+sign, static_deb and winget. It runs on Debian's own Python, which has
+winget's yaml and jsonschema.
 """
 import contextlib
 import glob

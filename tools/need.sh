@@ -12,7 +12,6 @@ table="$here/apt-packages"
 goals="$here/goals"
 . "$here/table.sh"
 
-
 # Where NAME is; nothing, and status 1, when it is not.
 where() {
   case $1 in

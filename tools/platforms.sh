@@ -2,9 +2,11 @@
 # The one reader of tools/platforms: its rows, without the comments, one a
 # line, their six columns as the table has them.
 #   platforms.sh [--cross]
-# --cross: the cross-built rows alone, every row but the first. A row that
-# has not six columns, or whose first is not the machine's own, is refused
-# in one line on standard error, with status 1 and no row printed.
+# --cross: the cross-built rows alone, every row but the first. A table it
+# cannot read (a row without six columns, a first row that is not the
+# machine's own, a later one without a cross compiler, a kind of .deb it
+# does not know) is refused in one line on standard error, with status 1
+# and no row printed.
 table="$(dirname "$0")/platforms"
 case ${1-} in
 '' | --cross) ;;

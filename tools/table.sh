@@ -12,7 +12,7 @@
 #   table_goals GOALS           the goals that have a line, the sets aside
 # "#" starts a comment, on a line of its own or after one. The goals'
 # table has, after its own lines, those of each processor of
-# tools/platforms, beside it (platform_lines).
+# tools/platforms, beside it (goals_lines).
 table_packages() {
   sed 's/#.*//' "$1" | awk 'NF { print $1 }'
 }
