@@ -72,7 +72,8 @@ goals_lines() {
   sed 's/#.*//' "$1"
   rows=$(sh "$(dirname "$1")/platforms.sh" --cross) || return 1
   [ -n "$rows" ] || return 0
-  printf '%s\n' "$rows" | while read -r arch _ triplet emulator _ deb; do
+  cross='' debs='' emulators='' suites=''
+  while read -r arch _ triplet emulator _ deb; do
     echo "CROSS_$arch @BUILD $triplet-g++ $triplet-header:sys/types.h"
     if [ "$deb" = static ]; then
       echo "$arch @CROSS_$arch /usr/src/googletest @CONFIGURE_TESTS"
@@ -82,8 +83,9 @@ goals_lines() {
       echo "DEBS_$arch $triplet-library:libgtest.a"
     fi
     echo "test-$arch @$arch $emulator tmux"
-  done
-  printf '%s\n' "$rows" | awk '{ cross = cross " @CROSS_" $1; debs = debs " @DEBS_" $1; emulators = emulators " " $4
-      suites = suites " @test-" $1 }
-    END { print "CROSS" cross; print "DEBS" debs; print "EMULATORS" emulators; print "test-platforms" suites }'
+    cross="$cross @CROSS_$arch" debs="$debs @DEBS_$arch" emulators="$emulators $emulator" suites="$suites @test-$arch"
+  done <<EOF
+$rows
+EOF
+  printf '%s\n' "CROSS$cross" "DEBS$debs" "EMULATORS$emulators" "test-platforms$suites"
 }
