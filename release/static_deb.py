@@ -26,10 +26,11 @@ import sys
 import tempfile
 
 # The C library's terms and the reason the program is static, as each
-# package says them; {arch} is the package's architecture.
+# package says them: the architecture whose C library it holds, and why.
 GLIBC_TERMS = """\
 Comment: The program is linked statically with the GNU C Library, as
- Debian builds it for {why}. The GNU C
+ Debian builds it for {libc} (the package's Built-Using names the glibc
+ source version){why}. The GNU C
  Library is free software under the GNU Lesser General Public License,
  version 2.1 or (at your option) any later version, whose text is in
  /usr/share/common-licenses/LGPL-2.1; its authors and the terms of its few
@@ -39,10 +40,10 @@ Comment: The program is linked statically with the GNU C Library, as
  package: from the two, anyone can relink the program with a modified GNU
  C Library.
 """
-WHY = {
-    "armhf": "armel (the package's Built-Using names the glibc\n source version), so that it runs on every 32-bit Raspberry Pi",
-}
-WHY_ANY = "{arch} (the package's Built-Using names the glibc\n source version): it is the portable tarball's program"
+# Every 32-bit Pi's holds armel's; any other package, its own
+# architecture's.
+WHY = {"armhf": ("armel", ", so that it runs on every 32-bit Raspberry Pi")}
+WHY_ANY = ": it is the portable tarball's program"
 OVERRIDE = {
     "armhf": """\
 # The program is linked statically with armel's C library (ARMv5TE code),
@@ -111,8 +112,8 @@ def build(amd64_deb, program, glibc, arch, triplet, out):
         os.chmod(os.path.join(tree, PROGRAM), 0o755)
         with open(os.path.join(tree, COPYRIGHT), encoding="utf-8") as given:
             header, rest = given.read().split("\n\n", 1)
-        why = WHY.get(arch, WHY_ANY).format(arch=arch)
-        copyright = header + "\n" + GLIBC_TERMS.format(why=why) + "\n" + rest
+        libc, why = WHY.get(arch, (arch, WHY_ANY))
+        copyright = header + "\n" + GLIBC_TERMS.format(libc=libc, why=why) + "\n" + rest
         with open(os.path.join(tree, COPYRIGHT), "w", encoding="utf-8") as changed:
             changed.write(copyright)
         with open(os.path.join(tree, OVERRIDES), "a", encoding="utf-8") as changed:
