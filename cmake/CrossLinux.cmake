@@ -27,16 +27,17 @@ set(CMAKE_C_COMPILER ${GJEJE_CROSS_TRIPLET}-gcc)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 
 # The programs find their C and C++ runtimes where the cross compiler has
-# them.
+# them. GJEJE_QEMU is that emulator without the processor it plays as
+# (-cpu), which the tests give for the row's other processors,
+# GJEJE_ALSO_CPUS.
 find_program(CROSS_QEMU ${GJEJE_CROSS_EMULATOR})
 if(CROSS_QEMU)
-  set(cpus ${GJEJE_CROSS_CPUS})
+  set(GJEJE_QEMU "${CROSS_QEMU}" -L /usr/${GJEJE_CROSS_TRIPLET})
+  set(GJEJE_ALSO_CPUS ${GJEJE_CROSS_CPUS})
   set(cpu_option)
-  if(cpus)
-    list(POP_FRONT cpus cpu)
+  if(GJEJE_ALSO_CPUS)
+    list(POP_FRONT GJEJE_ALSO_CPUS cpu)
     set(cpu_option -cpu ${cpu})
   endif()
-  set(CMAKE_CROSSCOMPILING_EMULATOR "${CROSS_QEMU}" ${cpu_option} -L /usr/${GJEJE_CROSS_TRIPLET})
-  # The other processors its games are played on.
-  set(GJEJE_ALSO_CPUS ${cpus})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${GJEJE_QEMU} ${cpu_option})
 endif()
