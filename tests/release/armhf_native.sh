@@ -20,13 +20,13 @@
 # folder under SCRATCH, removed afterwards too.
 #   bash tests/release/armhf_native.sh [SCRATCH]   (SCRATCH: build-chroot/)
 set -euo pipefail
-[ "$(id -u)" = 0 ] || { echo "FAIL: needs root, for the root and binfmt_misc" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
+[ "$(id -u)" = 0 ] || stop "needs root, for the root and binfmt_misc"
 [ -n "${GJEJE_OWN_MOUNTS:-}" ] || GJEJE_OWN_MOUNTS=yes exec unshare --mount --propagation private bash "$0" "$@"
 top=$(realpath "$(dirname "$0")/../..")
 . "$(dirname "$0")/../../tools/scratch.sh"
 . "$(dirname "$0")/../../tools/debian.sh"
 debian_pick 12
-. "$(dirname "${BASH_SOURCE[0]}")/../../tools/faults.sh"
 mapfile -t sources < <(debian_sources)
 [ ${#sources[@]} -gt 0 ] || stop "no $debian_release in this machine's package sources"
 
