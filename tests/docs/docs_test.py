@@ -277,9 +277,9 @@ def goals_check(source):
     phony = re.search(r"^\.PHONY:(.*)$", database, re.MULTILINE)
     goals = phony.group(1).split() if phony else []
     failures = [] if goals else ["make's database has no .PHONY line"]
-    arches = [line.split()[0] for line in subprocess.run(
-        ["sh", os.path.join(source, "tools", "platforms.sh"), "--cross"], capture_output=True, text=True,
-        check=True).stdout.splitlines()]
+    platforms = re.search(r"^PLATFORMS := (.*)$", database, re.MULTILINE)
+    arches = platforms.group(1).split() if platforms else []
+    failures += [] if arches else ["make's database has no PLATFORMS"]
 
     def each(names):
         return [name.replace("ARCH", arch) for name in names for arch in (arches if "ARCH" in name else [""])]
