@@ -66,6 +66,11 @@ def fail(message):
     sys.exit(1)
 
 
+def files_in(folder):
+    """How many files FOLDER holds, in all its folders."""
+    return sum(len(entries) for _, _, entries in os.walk(folder))
+
+
 def debian_sh(script, *args):
     """SCRIPT's output, run with tools/debian.sh sourced (ARGS as $1...):
     the project's one home of its Debian releases and of what a stock root
@@ -363,7 +368,7 @@ class Runner:
                     shutil.copy2(path, target)
         elif os.path.isdir(source):
             shutil.copytree(source, target, ignore=left_out)
-        files = sum(len(entries) for _, _, entries in os.walk(target))
+        files = files_in(target)
         if not files:
             shutil.rmtree(target, ignore_errors=True)
             print("%s: no files at %s" % (action, given["path"]))
@@ -393,8 +398,7 @@ class Runner:
         target = os.path.join(self.state, "pages")
         shutil.rmtree(target, ignore_errors=True)
         shutil.copytree(held[0], target)
-        print("%s: the page deployed from %s, %d files" % (action, name,
-                                                            sum(len(n) for _, _, n in os.walk(target))))
+        print("%s: the page deployed from %s, %d files" % (action, name, files_in(target)))
         return 0
 
     def attest(self, action, given):
